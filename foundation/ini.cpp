@@ -127,6 +127,18 @@ QString refusalReason(const QByteArray &section, const QByteArray &key, const QB
     return {};
 }
 
+// The first refusal among the writes, or empty text when every one of them
+// would read back as written.
+QString refusalOfAny(const QList<IniWrite> &writes)
+{
+    for (const IniWrite &write : writes) {
+        QString refusal = refusalReason(argumentName(write.section), argumentName(write.key), write.value);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return {};
+}
+
 // The bytes that end the content's last line before new lines are added
 // after it, so that a last line without a line end keeps its own bytes.
 QByteArray lineEndToComplete(const QByteArray &content)
@@ -230,17 +242,30 @@ QByteArray readIniValue(const QByteArray &path, const QByteArray &section, const
 Result writeIniValue(const QByteArray &path, const QByteArray &section, const QByteArray &key,
                      const QByteArray &value)
 {
-    const QByteArray sectionName = argumentName(section);
-    const QByteArray keyName = argumentName(key);
-    const QString refusal = refusalReason(sectionName, keyName, value);
-    if (!refusal.isEmpty()) {
-        return Result::failure(
-                QStringLiteral("无法写入文件 %1：%2。").arg(platformPath(path), refusal));
-    }
+    return writeIniValues(path, {{section, key, value}});
+}
+
+Result applyIniWrites(QByteArray &content, const QList<IniWrite> &writes)
+{
+    if (const QString refusal = refusalOfAny(writes); !refusal.isEmpty())
+        return Result::failure(refusal);
+    for (const IniWrite &write : writes)
+        content = contentWithValue(content, argumentName(write.section), argumentName(write.key), write.value);
+    return Result::success();
+}
+
+Result writeIniValues(const QByteArray &path, const QList<IniWrite> &writes)
+{
+    // A refusal is told before the file is read, so it never depends on
+    // whether the file could be read.
+    if (const QString refusal = refusalOfAny(writes); !refusal.isEmpty())
+        return Result::failure(QStringLiteral("无法写入文件 %1：%2。").arg(platformPath(path), refusal));
     QByteArray content;
     if (Result read = readFileForRewrite(path, content); !read)
         return read;
-    return writeWholeFile(path, {contentWithValue(content, sectionName, keyName, value)});
+    if (Result applied = applyIniWrites(content, writes); !applied)
+        return applied;
+    return writeWholeFile(path, {content});
 }
 
 IniSnapshot IniSnapshot::read(const QByteArray &path)

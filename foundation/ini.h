@@ -49,6 +49,24 @@ QByteArray readIniValue(const QByteArray &path, const QByteArray &section, const
 Result writeIniValue(const QByteArray &path, const QByteArray &section, const QByteArray &key,
                      const QByteArray &value);
 
+// One value to write, named as writeIniValue names it.
+struct IniWrite {
+    QByteArray section;
+    QByteArray key;
+    QByteArray value;
+};
+
+// Applies the writes to the content in order, each by writeIniValue's rules,
+// so the result is byte for byte what the same single writes leave one after
+// another. All or nothing: when any write is refused the content stays as it
+// was and the failure gives the reason (without a file name).
+Result applyIniWrites(QByteArray &content, const QList<IniWrite> &writes);
+
+// A command's change of the file: one read, every write applied in memory by
+// applyIniWrites, one atomic rewrite. A reader or a crash sees the file
+// before all of the writes or after all of them, never between.
+Result writeIniValues(const QByteArray &path, const QList<IniWrite> &writes);
+
 // One read of an INI file, answering any number of look-ups by the same rules
 // as readIniValue. For operations that need many values at once (a list
 // reload, a refresh pass); never kept across operations.
