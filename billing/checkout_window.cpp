@@ -7,6 +7,7 @@
 #include "foundation/storage_paths.h"
 #include "items/item_commands.h"
 #include "mainwindow/ui_fonts.h"
+#include "receipts/receipt_menu.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -114,6 +115,10 @@ void CheckoutWindow::buildLayout()
     confirmButton->setFont(windowFont(14));
     confirmButton->setAutoDefault(false);
     connect(confirmButton, &QPushButton::clicked, this, &CheckoutWindow::confirm);
+
+    // Beside the confirmation, in the row's free space; a receipt shows the
+    // bill and never takes part in the checkout.
+    addReceiptButtons(this, {40, 467, 100, 35}, {150, 467, 100, 35}, m_bill, m_billable);
 }
 
 void CheckoutWindow::confirm()

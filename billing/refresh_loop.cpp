@@ -50,7 +50,7 @@ bool RefreshLoop::runPass()
     if (!taken || isInterruptionRequested())
         return taken;
     const RefreshPassResult result = computeRefreshPass(
-        rows.rows, IniSnapshot::read(storagePaths().settingsFilePath), currentDateTime());
+        rows.rows, IniSnapshot::read(storagePaths().settingsFilePath), currentDateTime(), rows.alerts);
     // Queued, not blocking: the GUI thread writes the texts when it gets to
     // them, and texts still queued when the context goes away are dropped
     // with it.

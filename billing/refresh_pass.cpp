@@ -2,12 +2,14 @@
 
 #include "billing/duration.h"
 #include "billing/fee.h"
+#include "billing/tariff_preview.h"
 #include "foundation/numbers.h"
 #include "foundation/stored_texts.h"
 
 namespace {
 
-RefreshRowTexts runningRowTexts(const RefreshRow &row, const IniSnapshot &settings, DateTime now)
+RefreshRowTexts runningRowTexts(const RefreshRow &row, const IniSnapshot &settings, DateTime now,
+                                const AlertSettings &alerts)
 {
     const DateTime start = textToDateTime(row.startTime);
     const double seconds = timeDifference(now, start, TimeUnit::Seconds);
@@ -15,13 +17,23 @@ RefreshRowTexts runningRowTexts(const RefreshRow &row, const IniSnapshot &settin
     // Minutes are truncated from the same difference as the seconds, so the
     // fee never runs ahead of the duration shown beside it.
     const std::int32_t minutes = realToInt(seconds / 60.0);
-    return {true, duration, computeFee(settings, minutes, row.name)};
+    const Tariff tariff = readTariff(settings, row.name);
+    RefreshRowTexts texts;
+    texts.running = true;
+    texts.duration = duration;
+    texts.fee = feeText(tariff, minutes);
+    // Counted from the year 100, a hint or warning would only mislead.
+    if (start != MinDateTime) {
+        texts.feeHint = nextFeeChangeText(tariff, start, now, minutes);
+        texts.alertPhase = alertPhaseFor(static_cast<std::int64_t>(seconds), tariff.initialPeriod, alerts);
+    }
+    return texts;
 }
 
 } // namespace
 
 RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSnapshot &settings,
-                                     DateTime now)
+                                     DateTime now, const AlertSettings &alerts)
 {
     RefreshPassResult result;
     result.rows.reserve(rows.size());
@@ -30,7 +42,7 @@ RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSna
         if (row.status == storedtext::kIdle)
             ++idle;
         if (row.status == storedtext::kInUse)
-            result.rows.append(runningRowTexts(row, settings, now));
+            result.rows.append(runningRowTexts(row, settings, now, alerts));
         else
             result.rows.append(RefreshRowTexts{});
     }

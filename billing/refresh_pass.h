@@ -1,5 +1,6 @@
 #pragma once
 
+#include "billing/alert_phase.h"
 #include "foundation/datetime.h"
 #include "foundation/ini.h"
 
@@ -23,6 +24,7 @@ struct RefreshRow {
 struct RefreshRows {
     std::uint64_t generation = 0;
     QList<RefreshRow> rows;
+    AlertSettings alerts = {};  // how the pass judges the alert phase
 };
 
 // What a pass writes into one row. A row that is not running keeps its
@@ -31,6 +33,8 @@ struct RefreshRowTexts {
     bool running = false;
     QByteArray duration;  // listDurationText of the elapsed time
     QByteArray fee;       // total fee of the elapsed whole minutes
+    QByteArray feeHint = {};  // nextFeeChangeText; empty without a readable start time
+    AlertPhase alertPhase = AlertPhase::None;
     bool operator==(const RefreshRowTexts &) const = default;
 };
 
@@ -45,6 +49,8 @@ struct RefreshPassResult {
 // time runs from its start-time text to `now` (a text that does not parse
 // starts at MinDateTime, and the 32-bit seconds then wrap). Duration and fee
 // describe the same moment: the fee is that of the elapsed whole minutes.
-// The tariff of each running row is read from `settings` by the row's name.
+// The tariff of each running row is read from `settings` by the row's name,
+// once for the fee, its hint and the alert phase (alertPhaseFor under
+// `alerts`; None without a readable start time).
 RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSnapshot &settings,
-                                     DateTime now);
+                                     DateTime now, const AlertSettings &alerts = {});

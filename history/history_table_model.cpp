@@ -53,12 +53,14 @@ int HistoryTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant HistoryTableModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
+    const bool known = role == Qt::DisplayRole || role == RecordTextRole;
+    if (!known || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
     const QList<QByteArray> &fields = m_records.at(index.row());
-    if (index.column() >= fields.size())
-        return QString();
-    return gbkToUnicode(fields.at(index.column()));
+    const QByteArray field = fields.value(index.column());
+    if (role == RecordTextRole)
+        return field;
+    return gbkToUnicode(field);
 }
 
 QVariant HistoryTableModel::headerData(int section, Qt::Orientation orientation, int role) const

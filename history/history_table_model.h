@@ -27,6 +27,10 @@ public:
         ColumnCount
     };
 
+    // The field's stored GBK bytes (QByteArray), empty where the record has
+    // no such field.
+    static constexpr int RecordTextRole = Qt::UserRole;
+
     explicit HistoryTableModel(QObject *parent = nullptr);
 
     // Replaces every row with the records.

@@ -6,6 +6,7 @@
 #include "history/history_file.h"
 #include "history/history_table_model.h"
 #include "mainwindow/ui_fonts.h"
+#include "receipts/receipt_menu.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -64,6 +65,8 @@ void HistoryWindow::buildLayout()
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (int column = 0; column < HistoryTableModel::ColumnCount; ++column)
         m_table->setColumnWidth(column, HistoryTableModel::columnWidth(HistoryTableModel::Column(column)));
+
+    installRecordReceiptMenu(m_table, HistoryTableModel::RecordTextRole);
 
     m_countLabel = new QLabel(recordCountText(0), this);
     m_countLabel->setObjectName(QStringLiteral("countLabel"));

@@ -6,6 +6,7 @@
 #include "foundation/storage_paths.h"
 #include "foundation/stored_texts.h"
 #include "items/item_commands.h"
+#include "items/tariff_preview_panel.h"
 #include "mainwindow/ui_fonts.h"
 
 #include <QLabel>
@@ -111,6 +112,21 @@ void ItemEditorWindow::buildLayout()
     m_confirmButton->setFont(uiFont(14));
     m_confirmButton->setAutoDefault(false);
     connect(m_confirmButton, &QPushButton::clicked, this, &ItemEditorWindow::confirm);
+
+    addTariffPreview();
+}
+
+void ItemEditorWindow::addTariffPreview()
+{
+    // The window grows to the right; everything left of x = 285 stays put.
+    setFixedSize(495, 365);
+    m_tariffPreview = new TariffPreviewPanel(this);
+    m_tariffPreview->move(285, 10);
+    for (QLineEdit *edit : {m_initialPeriodEdit, m_initialFeeEdit, m_minimumUnitEdit, m_overtimePriceEdit}) {
+        connect(edit, &QLineEdit::textChanged, this,
+                [this] { m_tariffPreview->showTariffTexts(typedTariff()); });
+    }
+    m_tariffPreview->showTariffTexts(typedTariff());
 }
 
 void ItemEditorWindow::showModifyMode()

@@ -5,6 +5,7 @@
 
 class QLineEdit;
 class QPushButton;
+class TariffPreviewPanel;
 struct TariffTexts;
 
 // Adds a new item or changes the tariff of an existing one. The mode is taken
@@ -27,6 +28,7 @@ signals:
 
 private:
     void buildLayout();
+    void addTariffPreview();
     void showModifyMode();
     void showAddMode();
     void fillDefaults();
@@ -42,4 +44,5 @@ private:
     QLineEdit *m_minimumUnitEdit = nullptr;
     QLineEdit *m_overtimePriceEdit = nullptr;
     QPushButton *m_confirmButton = nullptr;
+    TariffPreviewPanel *m_tariffPreview = nullptr;
 };

@@ -30,6 +30,7 @@ void ItemListModel::reload(QList<RowTexts> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    m_feeHints = QList<QByteArray>(m_rows.size());
     ++m_generation;
     endResetModel();
 }
@@ -72,8 +73,19 @@ bool ItemListModel::applyRefresh(std::uint64_t generation, const RefreshPassResu
             continue;
         setCellText(row, Duration, texts.duration);
         setCellText(row, Fee, texts.fee);
+        setFeeHint(row, texts.feeHint);
     }
     return true;
+}
+
+void ItemListModel::setFeeHint(int row, const QByteArray &hint)
+{
+    QByteArray &current = m_feeHints[row];
+    if (current == hint)
+        return;
+    current = hint;
+    const QModelIndex changed = index(row, Fee);
+    emit dataChanged(changed, changed, {Qt::ToolTipRole});
 }
 
 int ItemListModel::rowCount(const QModelIndex &parent) const
@@ -95,6 +107,10 @@ QVariant ItemListModel::data(const QModelIndex &index, int role) const
         return gbkToUnicode(m_rows[index.row()][index.column()]);
     case Qt::TextAlignmentRole:
         return int(kColumns[index.column()].alignment);
+    case Qt::ToolTipRole:
+        if (index.column() == Fee && !m_feeHints[index.row()].isEmpty())
+            return gbkToUnicode(m_feeHints[index.row()]);
+        return {};
     default:
         return {};
     }

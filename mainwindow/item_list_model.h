@@ -42,8 +42,9 @@ public:
 
     // Name, status and start time of every row, for a refresh pass.
     RefreshRows refreshRows() const;
-    // Writes the duration and fee of the running rows. Returns false, writing
-    // nothing, when the rows were reloaded since the snapshot was taken.
+    // Writes the duration and fee of the running rows, and the fee cell's
+    // tooltip (when the fee next changes). Returns false, writing nothing,
+    // when the rows were reloaded since the snapshot was taken.
     bool applyRefresh(std::uint64_t generation, const RefreshPassResult &result);
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -53,6 +54,9 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
+    void setFeeHint(int row, const QByteArray &hint);
+
     QList<RowTexts> m_rows;
+    QList<QByteArray> m_feeHints;  // one per row; empty until a pass gives one
     std::uint64_t m_generation = 0;
 };

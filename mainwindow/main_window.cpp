@@ -15,6 +15,8 @@
 #include "history/history_window.h"
 #include "items/item_editor_window.h"
 #include "items/switch_window.h"
+#include "preferences/preferences_window.h"
+#include "mainwindow/item_alerts.h"
 #include "mainwindow/item_list_model.h"
 #include "mainwindow/ui_fonts.h"
 
@@ -52,6 +54,8 @@ struct ButtonPlace {
 const ButtonPlace kAddButton{"增加项目", {5, 5, 85, 30}, ":/mainwindow/icons/add.png"};
 const ButtonPlace kRefreshButton{"刷新列表", {95, 5, 85, 30}, ":/mainwindow/icons/refresh.png"};
 const ButtonPlace kHistoryButton{"历史记录", {770, 5, 85, 30}, ":/mainwindow/icons/history.png"};
+// In the free space left of 历史记录.
+const QRect kPreferencesButtonGeometry(710, 5, 55, 30);
 // Kept on the form, hidden and without action: their commands are given
 // through the context menu.
 const ButtonPlace kHiddenDeleteButton{"删除项目", {185, 5, 85, 30}, ""};
@@ -128,6 +132,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     m_colorizer.setWindows(this, m_list);
     m_colorizer.attach();
+    m_alerts = new ItemAlerts(m_colorizer, *m_model, this);
+    m_alerts->setSettings(loadPreferences().alerts);
     reloadItemList();
     startRefreshLoop();
 }
@@ -146,6 +152,10 @@ void MainWindow::buildButtons()
     connect(addButton(form, kAddButton), &QPushButton::clicked, this, &MainWindow::addItem);
     connect(addButton(form, kRefreshButton), &QPushButton::clicked, this, &MainWindow::reloadItemList);
     connect(addButton(form, kHistoryButton), &QPushButton::clicked, this, &MainWindow::openHistory);
+    auto *preferencesButton = new QPushButton(fromUtf8("设置"), form);
+    preferencesButton->setGeometry(kPreferencesButtonGeometry);
+    preferencesButton->setFont(uiFont(kButtonFontPixels));
+    connect(preferencesButton, &QPushButton::clicked, this, &MainWindow::openPreferences);
     addButton(form, kHiddenDeleteButton);
     addButton(form, kHiddenModifyButton);
     auto *label = new QLabel(fromUtf8("标签"), form);
@@ -213,7 +223,12 @@ void MainWindow::buildMenu()
 void MainWindow::startRefreshLoop()
 {
     m_refreshLoop = std::make_unique<RefreshLoop>(
-        this, [this] { return m_model->refreshRows(); },
+        this,
+        [this] {
+            RefreshRows rows = m_model->refreshRows();
+            rows.alerts = m_alerts->settings();
+            return rows;
+        },
         [this](std::uint64_t generation, const RefreshPassResult &result) {
             applyRefresh(generation, result);
         });
@@ -226,6 +241,7 @@ void MainWindow::applyRefresh(std::uint64_t generation, const RefreshPassResult 
     // as their fees; the next pass brings both.
     if (!m_model->applyRefresh(generation, result))
         return;
+    m_alerts->applyPass(result);
     m_statusParts[kItemCountPart]->setText(gbkToUnicode(result.itemCount));
     m_statusParts[kIdleCountPart]->setText(gbkToUnicode(result.idleCount));
     m_statusParts[kInUseCountPart]->setText(gbkToUnicode(result.inUseCount));
@@ -251,6 +267,7 @@ void MainWindow::reloadItemList()
         if (status == storedtext::kIdle)
             m_colorizer.setCellColors(row, ItemListModel::Status, kBlack, kWhite);
     }
+    m_alerts->retint();
 }
 
 int MainWindow::selectedRow() const
@@ -371,6 +388,14 @@ void MainWindow::openHistory()
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_historyWindows.append(window);
     window->show();
+}
+
+void MainWindow::openPreferences()
+{
+    PreferencesWindow window(this);
+    connect(&window, &PreferencesWindow::preferencesSaved, this,
+            [this](const Preferences &saved) { m_alerts->setSettings(saved.alerts); });
+    window.exec();
 }
 
 void MainWindow::showFailure(const QString &message)

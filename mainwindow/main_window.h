@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 
+class ItemAlerts;
 class ItemListModel;
 class QAction;
 class QLabel;
@@ -36,6 +37,8 @@ public:
     void reloadItemList();
 
     ItemListModel *itemListModel() const { return m_model; }
+    // The tints and notifications before an initial period ends.
+    ItemAlerts *itemAlerts() const { return m_alerts; }
     QTableView *itemListView() const { return m_list; }
     CellColorizer &cellColorizer() { return m_colorizer; }
     // The context menu "列表操作" and its items, in menu order.
@@ -62,6 +65,7 @@ public slots:
     // The commands of the buttons.
     void addItem();
     void openHistory();
+    void openPreferences();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -83,6 +87,7 @@ private:
 
     CellColorizer m_colorizer;
     ItemListModel *m_model = nullptr;
+    ItemAlerts *m_alerts = nullptr;
     QTableView *m_list = nullptr;
     QMenu *m_menu = nullptr;
     std::array<QAction *, MenuCommandCount> m_menuActions{};

@@ -1,0 +1,32 @@
+#include "billing/alert_phase.h"
+
+AlertPhase alertPhaseFor(std::int64_t elapsedSeconds, std::int32_t periodMinutes,
+                         const AlertSettings &settings)
+{
+    if (!settings.enabled)
+        return AlertPhase::None;
+    const std::int64_t secondsLeft = std::int64_t(periodMinutes) * 60 - elapsedSeconds;
+    if (secondsLeft < 0)
+        return AlertPhase::Overtime;
+    if (settings.leadMinutes > 0 && secondsLeft <= std::int64_t(settings.leadMinutes) * 60)
+        return AlertPhase::EndingSoon;
+    return AlertPhase::None;
+}
+
+QList<AlertNotice> AlertAnnouncer::observe(const QList<AlertObservation> &running)
+{
+    QList<AlertNotice> notices;
+    QHash<UseKey, QSet<int>> stillRunning;
+    for (const AlertObservation &use : running) {
+        const UseKey key{use.itemName, use.startTime};
+        QSet<int> warned = m_warned.value(key);
+        const int phase = int(use.phase);
+        if (use.phase != AlertPhase::None && !warned.contains(phase)) {
+            warned.insert(phase);
+            notices.append(AlertNotice{use.itemName, use.phase});
+        }
+        stillRunning.insert(key, warned);
+    }
+    m_warned = std::move(stillRunning);
+    return notices;
+}

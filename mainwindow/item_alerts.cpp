@@ -1,0 +1,92 @@
+#include "mainwindow/item_alerts.h"
+
+#include "colouring/cell_colorizer.h"
+#include "foundation/codepage.h"
+#include "mainwindow/item_list_model.h"
+
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+namespace {
+
+constexpr ColorRef rgbRef(ColorRef red, ColorRef green, ColorRef blue)
+{
+    return red | (green << 8) | (blue << 16);
+}
+
+constexpr ColorRef kEndingSoonAmber = rgbRef(255, 204, 0);
+constexpr ColorRef kOvertimeOrange = rgbRef(255, 140, 0);
+constexpr int kNoticeMs = 10000;
+
+QString noticeMessage(const AlertNotice &notice, const AlertSettings &settings)
+{
+    const QString name = gbkToUnicode(notice.itemName);
+    if (notice.phase == AlertPhase::Overtime)
+        return QStringLiteral("【%1】初始时段已结束，开始计超时费。").arg(name);
+    return QStringLiteral("【%1】初始时段将在 %2 分钟内结束。").arg(name).arg(settings.leadMinutes);
+}
+
+} // namespace
+
+ItemAlerts::ItemAlerts(CellColorizer &colorizer, const ItemListModel &model, QWidget *window)
+    : QObject(window), m_colorizer(colorizer), m_model(model), m_window(window)
+{
+}
+
+ItemAlerts::UseKey ItemAlerts::useOfRow(int row) const
+{
+    return {m_model.cellText(row, ItemListModel::Name), m_model.cellText(row, ItemListModel::StartTime)};
+}
+
+void ItemAlerts::applyPass(const RefreshPassResult &result)
+{
+    QList<AlertObservation> running;
+    m_phases.clear();
+    for (int row = 0; row < result.rows.size(); ++row) {
+        const RefreshRowTexts &texts = result.rows[row];
+        if (!texts.running)
+            continue;
+        const UseKey use = useOfRow(row);
+        running.append(AlertObservation{use.first, use.second, texts.alertPhase});
+        m_phases.insert(use, texts.alertPhase);
+    }
+    retint();
+    for (const AlertNotice &notice : m_announcer.observe(running))
+        notify(notice);
+}
+
+void ItemAlerts::retint()
+{
+    for (int row = 0; row < m_model.rowCount(); ++row)
+        tintRow(row, m_phases.value(useOfRow(row), AlertPhase::None));
+}
+
+void ItemAlerts::tintRow(int row, AlertPhase phase)
+{
+    const auto current = m_colorizer.cellColors(row, ItemListModel::Name);
+    if (phase == AlertPhase::None) {
+        if (current)
+            m_colorizer.removeCellColors(row, ItemListModel::Name);
+        return;
+    }
+    const CellColors wanted{kBlack, phase == AlertPhase::Overtime ? kOvertimeOrange : kEndingSoonAmber};
+    // Every setting repaints the list; a second of the same phase need not.
+    if (current != wanted)
+        m_colorizer.setCellColors(row, ItemListModel::Name, wanted.text, wanted.background);
+}
+
+void ItemAlerts::notify(const AlertNotice &notice)
+{
+    const QString title = QStringLiteral("计时提醒");
+    const QString message = noticeMessage(notice, m_settings);
+    emit noticeGiven(title, message);
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || !m_window)
+        return;
+    if (!m_tray) {
+        m_tray = new QSystemTrayIcon(m_window->style()->standardIcon(QStyle::SP_MessageBoxInformation), this);
+        m_tray->setToolTip(m_window->windowTitle());
+        m_tray->show();
+    }
+    m_tray->showMessage(title, message, QSystemTrayIcon::Information, kNoticeMs);
+}

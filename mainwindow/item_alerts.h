@@ -1,0 +1,56 @@
+#pragma once
+
+#include "billing/alert_phase.h"
+#include "billing/refresh_pass.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <utility>
+
+class CellColorizer;
+class ItemListModel;
+class QSystemTrayIcon;
+class QWidget;
+
+// The warning before an initial period ends, as the main window shows it:
+// the name cell of a running row tinted amber while its period is about to
+// end and orange in overtime (the status cell keeps its own colours), and
+// once per use and phase a desktop notification where the desktop has a
+// tray. Never takes the focus. GUI thread only.
+class ItemAlerts : public QObject {
+    Q_OBJECT
+public:
+    ItemAlerts(CellColorizer &colorizer, const ItemListModel &model, QWidget *window);
+
+    // What the refresh passes judge by; from the preferences.
+    const AlertSettings &settings() const { return m_settings; }
+    void setSettings(const AlertSettings &settings) { m_settings = settings; }
+
+    // After a pass's texts went into the model's current rows: takes each
+    // row's phase, tints and notifies.
+    void applyPass(const RefreshPassResult &result);
+    // After the model's rows were replaced: tints every row by the phase
+    // last seen for its use, so no tint stays on a row another item moved to.
+    void retint();
+
+signals:
+    // A notification given (also when no tray can show it).
+    void noticeGiven(const QString &title, const QString &message);
+
+private:
+    using UseKey = std::pair<QByteArray, QByteArray>;  // item, start time
+    UseKey useOfRow(int row) const;
+    void tintRow(int row, AlertPhase phase);
+    void notify(const AlertNotice &notice);
+
+    CellColorizer &m_colorizer;
+    const ItemListModel &m_model;
+    QPointer<QWidget> m_window;
+    QSystemTrayIcon *m_tray = nullptr;
+    AlertSettings m_settings;
+    AlertAnnouncer m_announcer;
+    QHash<UseKey, AlertPhase> m_phases;  // of the running uses of the last pass
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "billing/alert_phase.h"
+#include "foundation/result.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The program's own preferences: what goes on a receipt and when the
+// operator is warned before an initial period ends. They live in a settings
+// file of the program's own in the user's configuration folder (UTF-8,
+// Koravel/Koravel.ini under QStandardPaths' config location), never in the
+// data files the Windows version reads.
+
+enum class ReceiptPaper {
+    Roll58mm,  // 58 mm till roll
+    Roll80mm,  // 80 mm till roll
+    A4,        // a sheet, the receipt as a centred block
+};
+
+struct Preferences {
+    QByteArray venueName;      // GBK; empty: no venue line on receipts
+    QByteArray receiptFooter;  // GBK; empty: no footer
+    ReceiptPaper paper = ReceiptPaper::Roll58mm;
+    AlertSettings alerts;
+    bool operator==(const Preferences &) const = default;
+};
+
+// The range the settings window offers for the alert lead.
+inline constexpr std::int32_t kMinAlertLeadMinutes = 1;
+inline constexpr std::int32_t kMaxAlertLeadMinutes = 240;
+
+// The path of the preferences file.
+QString preferencesFilePath();
+
+// Reads the preferences file; a missing file, key or unusable value (an
+// unknown paper, a lead outside the range, a text GBK cannot hold) gives
+// that value's default.
+Preferences loadPreferences();
+
+// Writes every preference in one atomic replacement of the file. Refuses
+// leads outside the range and texts with line breaks; the file is then
+// untouched. The message names the file and the reason.
+Result savePreferences(const Preferences &preferences);

@@ -1,0 +1,127 @@
+#include "preferences/preferences_window.h"
+
+#include "foundation/codepage.h"
+#include "mainwindow/ui_fonts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kFontPixels = 14;
+constexpr int kTextMaxLength = 60;
+
+struct PaperChoice {
+    ReceiptPaper paper;
+    const char *text;
+};
+const PaperChoice kPaperChoices[] = {
+    {ReceiptPaper::Roll58mm, "58 毫米小票纸"},
+    {ReceiptPaper::Roll80mm, "80 毫米小票纸"},
+    {ReceiptPaper::A4, "A4 纸"},
+};
+
+QLineEdit *addTextEdit(QWidget *parent, const QString &objectName, const QString &placeholder)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    edit->setMaxLength(kTextMaxLength);
+    edit->setPlaceholderText(placeholder);
+    return edit;
+}
+
+} // namespace
+
+PreferencesWindow::PreferencesWindow(QWidget *owner) : QDialog(owner)
+{
+    buildLayout();
+    showPreferences(loadPreferences());
+}
+
+void PreferencesWindow::buildLayout()
+{
+    setWindowTitle(QStringLiteral("设置"));
+    setFont(uiFont(kFontPixels));
+
+    m_venueEdit = addTextEdit(this, QStringLiteral("venueNameEdit"), QStringLiteral("印在小票顶部，可留空"));
+    m_footerEdit = addTextEdit(this, QStringLiteral("footerEdit"), QStringLiteral("如：谢谢惠顾 电话 …"));
+    m_paperBox = new QComboBox(this);
+    m_paperBox->setObjectName(QStringLiteral("paperBox"));
+    for (const PaperChoice &choice : kPaperChoices)
+        m_paperBox->addItem(QString::fromUtf8(choice.text), int(choice.paper));
+
+    m_alertBox = new QCheckBox(QStringLiteral("初始时段结束前提醒"), this);
+    m_alertBox->setObjectName(QStringLiteral("alertBox"));
+    m_leadBox = new QSpinBox(this);
+    m_leadBox->setObjectName(QStringLiteral("leadBox"));
+    m_leadBox->setRange(kMinAlertLeadMinutes, kMaxAlertLeadMinutes);
+    m_leadBox->setSuffix(QStringLiteral(" 分钟"));
+    connect(m_alertBox, &QCheckBox::toggled, m_leadBox, &QWidget::setEnabled);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("场所名称"), m_venueEdit);
+    form->addRow(QStringLiteral("小票页脚"), m_footerEdit);
+    form->addRow(QStringLiteral("小票纸宽"), m_paperBox);
+    form->addRow(QString(), m_alertBox);
+    form->addRow(QStringLiteral("提前提醒"), m_leadBox);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &PreferencesWindow::confirm);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    setMinimumWidth(360);
+}
+
+void PreferencesWindow::showPreferences(const Preferences &preferences)
+{
+    m_venueEdit->setText(gbkToUnicode(preferences.venueName));
+    m_footerEdit->setText(gbkToUnicode(preferences.receiptFooter));
+    m_paperBox->setCurrentIndex(m_paperBox->findData(int(preferences.paper)));
+    m_alertBox->setChecked(preferences.alerts.enabled);
+    m_leadBox->setEnabled(preferences.alerts.enabled);
+    m_leadBox->setValue(preferences.alerts.leadMinutes);
+}
+
+Preferences PreferencesWindow::shownPreferences() const
+{
+    Preferences preferences;
+    preferences.venueName = unicodeToGbk(m_venueEdit->text());
+    preferences.receiptFooter = unicodeToGbk(m_footerEdit->text());
+    preferences.paper = ReceiptPaper(m_paperBox->currentData().toInt());
+    preferences.alerts.enabled = m_alertBox->isChecked();
+    preferences.alerts.leadMinutes = m_leadBox->value();
+    return preferences;
+}
+
+void PreferencesWindow::confirm()
+{
+    for (const QLineEdit *edit : {m_venueEdit, m_footerEdit}) {
+        if (!isGbkEncodable(edit->text())) {
+            QMessageBox::warning(this, windowTitle(),
+                                 QStringLiteral("“%1”含有无法保存的字符，请改用常用汉字、字母或数字。设置未保存。")
+                                         .arg(edit->text()));
+            return;
+        }
+    }
+    const Preferences preferences = shownPreferences();
+    const Result saved = savePreferences(preferences);
+    if (!saved) {
+        QMessageBox::warning(this, windowTitle(), saved.message());
+        return;
+    }
+    emit preferencesSaved(preferences);
+    accept();
+}

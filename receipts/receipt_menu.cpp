@@ -1,0 +1,67 @@
+#include "receipts/receipt_menu.h"
+
+#include "mainwindow/ui_fonts.h"
+#include "receipts/receipt_output.h"
+
+#include <QAbstractItemView>
+#include <QMenu>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kButtonFontPixels = 14;
+
+QPushButton *addButton(QWidget *window, const QString &text, QRect place, const QString &objectName)
+{
+    auto *button = new QPushButton(text, window);
+    button->setObjectName(objectName);
+    button->setGeometry(place);
+    button->setFont(uiFont(kButtonFontPixels));
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+QList<QPushButton *> addReceiptButtons(QWidget *window, QRect printPlace, QRect pdfPlace,
+                                       const HistoryRecord &bill, bool enabled)
+{
+    QPushButton *print = addButton(window, QStringLiteral("打印小票"), printPlace,
+                                   QStringLiteral("printReceiptButton"));
+    print->setShortcut(QKeySequence::Print);
+    QPushButton *pdf = addButton(window, QStringLiteral("保存PDF"), pdfPlace,
+                                 QStringLiteral("saveReceiptPdfButton"));
+    for (QPushButton *button : {print, pdf})
+        button->setEnabled(enabled);
+    QObject::connect(print, &QPushButton::clicked, window,
+                     [window, bill] { printReceiptWithPreview(window, bill); });
+    QObject::connect(pdf, &QPushButton::clicked, window,
+                     [window, bill] { saveReceiptPdfWithDialog(window, bill); });
+    return {print, pdf};
+}
+
+HistoryRecord recordAt(const QModelIndex &index, int recordTextRole)
+{
+    HistoryRecord record;
+    for (int field = 0; field < HistoryRecord::FieldCount; ++field)
+        record.fields[field] = index.siblingAtColumn(field).data(recordTextRole).toByteArray();
+    return record;
+}
+
+void installRecordReceiptMenu(QAbstractItemView *view, int recordTextRole)
+{
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(view, &QWidget::customContextMenuRequested, view,
+                     [view, recordTextRole](const QPoint &pos) {
+        const QModelIndex index = view->indexAt(pos);
+        if (!index.isValid())
+            return;
+        const HistoryRecord record = recordAt(index, recordTextRole);
+        QMenu menu(view);
+        menu.addAction(QStringLiteral("打印小票"), view,
+                       [view, record] { printReceiptWithPreview(view->window(), record); });
+        menu.addAction(QStringLiteral("保存PDF"), view,
+                       [view, record] { saveReceiptPdfWithDialog(view->window(), record); });
+        menu.exec(view->viewport()->mapToGlobal(pos));
+    });
+}
