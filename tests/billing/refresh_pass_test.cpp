@@ -125,4 +125,28 @@ TEST(RefreshPassTest, UnreadableStartTimeStillGivesTexts)
     EXPECT_FALSE(result.rows[0].fee.isEmpty());
 }
 
+TEST(RefreshPassTest, RunningRowsTellTheNextFeeChangeAndTheAlertPhase)
+{
+    // S1's period of 240 minutes ends five minutes after kNow.
+    const QList<RefreshRow> rows = {runningRow("S1", startedSecondsAgo(235 * 60)),
+                                    runningRow("Cheap", startedSecondsAgo(61 * 60))};
+    const RefreshPassResult result = computeRefreshPass(rows, settings(), kNow, AlertSettings{true, 10});
+    EXPECT_EQ(result.rows[0].feeHint, gbk("下次加费：15:10:05 起 ￥80"));
+    EXPECT_EQ(result.rows[0].alertPhase, AlertPhase::EndingSoon);
+    EXPECT_EQ(result.rows[1].feeHint, gbk("下次加费：15:19:05 起 ￥14"));
+    EXPECT_EQ(result.rows[1].alertPhase, AlertPhase::Overtime);
+
+    const RefreshPassResult quiet = computeRefreshPass(rows, settings(), kNow, AlertSettings{false, 10});
+    EXPECT_EQ(quiet.rows[0].alertPhase, AlertPhase::None);
+    EXPECT_EQ(quiet.rows[0].feeHint, result.rows[0].feeHint);
+}
+
+TEST(RefreshPassTest, UnreadableStartTimeGivesNoHintAndNoAlert)
+{
+    const RefreshPassResult result =
+        computeRefreshPass({runningRow("S1", storedtext::kNone)}, settings(), kNow);
+    EXPECT_TRUE(result.rows[0].feeHint.isEmpty());
+    EXPECT_EQ(result.rows[0].alertPhase, AlertPhase::None);
+}
+
 } // namespace
