@@ -147,7 +147,7 @@ void TestWindowTextsFit::everyTextFitsItsControl()
     const std::unique_ptr<QWidget> window = openWindow(which);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    if (const auto *records = window->findChild<QTableView *>())
+    if (const auto *records = window->findChild<QTableView *>(QStringLiteral("recordTable")))
         QTRY_COMPARE(records->model()->rowCount(), 40);  // read off the GUI thread
 
     const QRect windowRect = window->rect();
