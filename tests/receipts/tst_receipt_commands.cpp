@@ -1,0 +1,222 @@
+#include "billing/checkout_window.h"
+#include "foundation/codepage.h"
+#include "foundation/datetime.h"
+#include "foundation/storage_paths.h"
+#include "history/history_table_model.h"
+#include "history/history_window.h"
+#include "mainwindow/ui_fonts.h"
+#include "receipts/receipt_menu.h"
+#include "tests/support/test_support.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// 2025/07/04 19:25:40, 5 h 22 min 31 s after A01's start in the fixture.
+const DateTime kCheckoutTime = *dateTimeFromFields({2025, 7, 4, 19, 25, 40});
+
+const char kExampleLine[] = "A01@2025/07/04 14:03:09@2025/07/04 19:25:40@5 时 22 分 31 秒@4 小时 0 分@"
+                            "1 时 22 分@30 分钟@20 元 / 小时@70 元@30 元@￥100 元\r\n";
+
+// Runs `handle` on the first modal window or popup that opens, as soon as it
+// does, and then lets the caller's step go on.
+class DialogHandler {
+public:
+    explicit DialogHandler(std::function<void(QWidget *)> handle) : m_handle(std::move(handle))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+        m_timer.start();
+    }
+    bool handled() const { return m_handled; }
+
+private:
+    void look()
+    {
+        QWidget *open = QApplication::activePopupWidget();
+        if (!open)
+            open = QApplication::activeModalWidget();
+        if (!open || m_handled)
+            return;
+        m_handled = true;
+        m_timer.stop();
+        m_handle(open);
+    }
+
+    QTimer m_timer;
+    std::function<void(QWidget *)> m_handle;
+    bool m_handled = false;
+};
+
+} // namespace
+
+class TestReceiptCommands : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void checkoutWindowOffersBothBesideTheConfirmation();
+    void printingLeavesTheCheckoutAsItWas();
+    void savingProposesTheItemAndEndTimeAndWritesThePdf();
+    void aWindowWithoutABillOffersNeither();
+    void historyRecordsOfferBothInTheirContextMenu();
+
+private:
+    void openCheckout(const char *item);
+    QPushButton *button(const char *name) const
+    {
+        return m_checkout->findChild<QPushButton *>(QString::fromLatin1(name));
+    }
+
+    std::unique_ptr<TestStorage> m_storage;
+    std::unique_ptr<CheckoutWindow> m_checkout;
+};
+
+void TestReceiptCommands::initTestCase()
+{
+    installFontSubstitutions();
+}
+
+void TestReceiptCommands::init()
+{
+    m_storage = std::make_unique<TestStorage>();
+    m_storage->copySettingsFixture();
+}
+
+void TestReceiptCommands::cleanup()
+{
+    m_checkout.reset();
+    m_storage.reset();
+    setFixedCurrentDateTime(std::nullopt);
+}
+
+void TestReceiptCommands::openCheckout(const char *item)
+{
+    setFixedCurrentDateTime(kCheckoutTime);
+    selectedItemName() = gbk(item);
+    m_checkout = std::make_unique<CheckoutWindow>(nullptr);
+    m_checkout->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_checkout.get()));
+}
+
+void TestReceiptCommands::checkoutWindowOffersBothBesideTheConfirmation()
+{
+    openCheckout("A01");
+    QCOMPARE(m_checkout->size(), QSize(376, 540));
+    QCOMPARE(button("confirmButton")->geometry(), QRect(260, 467, 100, 35));
+    QPushButton *print = button("printReceiptButton");
+    QPushButton *pdf = button("saveReceiptPdfButton");
+    QCOMPARE(print->text(), QStringLiteral("打印小票"));
+    QCOMPARE(print->geometry(), QRect(40, 467, 100, 35));
+    QCOMPARE(print->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    QCOMPARE(pdf->text(), QStringLiteral("保存PDF"));
+    QCOMPARE(pdf->geometry(), QRect(150, 467, 100, 35));
+    QVERIFY(print->isEnabled() && pdf->isEnabled());
+}
+
+void TestReceiptCommands::printingLeavesTheCheckoutAsItWas()
+{
+    openCheckout("A01");
+    const QByteArray settingsBefore = m_storage->settingsBytes();
+    QSignalSpy checkedOut(m_checkout.get(), &CheckoutWindow::checkedOut);
+
+    // Ctrl+P opens the preview of the receipt; closing it prints nothing.
+    QString opened;
+    DialogHandler closePreview([&](QWidget *dialog) {
+        opened = QString::fromLatin1(dialog->metaObject()->className());
+        dialog->close();
+    });
+    QTest::keyClick(m_checkout.get(), Qt::Key_P, Qt::ControlModifier);
+    QTRY_VERIFY(closePreview.handled());
+    QCOMPARE(opened, QStringLiteral("QPrintPreviewDialog"));
+
+    QVERIFY(m_checkout->isVisible());
+    QCOMPARE(checkedOut.size(), 0);
+    QCOMPARE(m_storage->settingsBytes(), settingsBefore);
+    QVERIFY(!QFileInfo::exists(QString::fromLocal8Bit(m_storage->historyPath())));
+}
+
+void TestReceiptCommands::savingProposesTheItemAndEndTimeAndWritesThePdf()
+{
+    openCheckout("A01");
+    const QByteArray settingsBefore = m_storage->settingsBytes();
+    const QString target = QString::fromLocal8Bit(m_storage->folder()) + QStringLiteral("receipt.pdf");
+    QString proposed;
+    DialogHandler answer([&](QWidget *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(files);
+        proposed = files->selectedFiles().value(0);
+        files->selectFile(target);
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    QTest::mouseClick(button("saveReceiptPdfButton"), Qt::LeftButton);
+    QTRY_VERIFY(answer.handled());
+    QCOMPARE(QFileInfo(proposed).fileName(), QStringLiteral("A01-20250704-192540.pdf"));
+    QFile pdf(target);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.readAll().startsWith("%PDF-"));
+    QCOMPARE(m_storage->settingsBytes(), settingsBefore);
+}
+
+void TestReceiptCommands::aWindowWithoutABillOffersNeither()
+{
+    m_storage->writeSettings(gbk("[B1]\r\n初始时段=240\r\n初始费用=70\r\n最小单位=30\r\n超时单价=20\r\n"
+                                 "状态=使用中\r\n开始时间=无\r\n"));
+    openCheckout("B1");
+    QVERIFY(!button("printReceiptButton")->isEnabled());
+    QVERIFY(!button("saveReceiptPdfButton")->isEnabled());
+}
+
+void TestReceiptCommands::historyRecordsOfferBothInTheirContextMenu()
+{
+    writeFileBytes(directoryOfPath(storagePaths().historyFilePath) + "202507.WD.txt", gbk(kExampleLine));
+    HistoryWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.findChild<QListWidget *>(QStringLiteral("monthList"))->setCurrentRow(0);
+    auto *table = window.findChild<QTableView *>(QStringLiteral("recordTable"));
+    QTRY_COMPARE(table->model()->rowCount(), 1);
+
+    // The receipt is laid out from the record's stored texts, byte for byte.
+    const HistoryRecord record = recordAt(table->model()->index(0, 3), HistoryTableModel::RecordTextRole);
+    QCOMPARE(record.toLine() + "\r\n", gbk(kExampleLine));
+
+    QStringList offered;
+    DialogHandler readMenu([&](QWidget *popup) {
+        if (auto *menu = qobject_cast<QMenu *>(popup)) {
+            for (QAction *action : menu->actions())
+                offered << action->text();
+        }
+        popup->close();
+    });
+    const QPoint onRecord = table->visualRect(table->model()->index(0, 0)).center();
+    emit table->customContextMenuRequested(onRecord);
+    QTRY_VERIFY(readMenu.handled());
+    QCOMPARE(offered, QStringList({QStringLiteral("打印小票"), QStringLiteral("保存PDF")}));
+
+    // Below the last record there is nothing to print.
+    DialogHandler none([](QWidget *popup) { popup->close(); });
+    emit table->customContextMenuRequested(QPoint(5, table->viewport()->height() - 5));
+    QTest::qWait(50);
+    QVERIFY(!none.handled());
+}
+
+QTEST_MAIN(TestReceiptCommands)
+#include "tst_receipt_commands.moc"
