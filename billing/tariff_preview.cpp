@@ -4,6 +4,7 @@
 #include "foundation/datetime_format.h"
 #include "foundation/numbers.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
