@@ -15,10 +15,10 @@
 #include "history/history_window.h"
 #include "items/item_editor_window.h"
 #include "items/switch_window.h"
-#include "preferences/preferences_window.h"
 #include "mainwindow/item_alerts.h"
 #include "mainwindow/item_list_model.h"
 #include "mainwindow/ui_fonts.h"
+#include "preferences/preferences_window.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
