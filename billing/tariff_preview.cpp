@@ -101,8 +101,10 @@ QByteArray nextFeeChangeText(const Tariff &tariff, DateTime start, DateTime now,
         return gbkFromUtf8("费用不再变化");
     const bool rises = change->total > feeFor(tariff, elapsedMinutes).total;
     const DateTime at = start + change->atMinute / double(kMinutesPerDay);
-    const bool sameDay = formatDateTime(at, QByteArrayLiteral("yyyyMMdd"))
-            == formatDateTime(now, QByteArrayLiteral("yyyyMMdd"));
+    const std::optional<CalendarFields> atFields = fieldsFromDateTime(at);
+    const std::optional<CalendarFields> nowFields = fieldsFromDateTime(now);
+    const bool sameDay = atFields && nowFields && atFields->year == nowFields->year
+            && atFields->month == nowFields->month && atFields->day == nowFields->day;
     const QByteArray when = sameDay
             ? formatDateTime(at, {}, QByteArrayLiteral("hh:mm:ss"), true)
             : formatDateTime(at, QByteArrayLiteral("yyyy/MM/dd"), QByteArrayLiteral(" hh:mm:ss"), true);

@@ -231,22 +231,11 @@ TEST_F(ItemCommandsTest, WritesThatFailAreReportedWithTheFileAndTheItem)
     }
 }
 
-HistoryRecord exampleRecord()
-{
-    HistoryRecord record;
-    const char *fields[] = {"A01", "2025/07/04 14:03:09", "2025/07/04 19:25:40", "5 时 22 分 31 秒",
-                            "4 小时 0 分", "1 时 22 分", "30 分钟", "20 元 / 小时", "70 元", "30 元",
-                            "￥100 元"};
-    for (int i = 0; i < HistoryRecord::FieldCount; ++i)
-        record.fields[i] = gbk(fields[i]);
-    return record;
-}
-
 TEST_F(ItemCommandsTest, CheckoutStoresTheRecordThenPutsTheItemBackToIdle)
 {
     storage.copySettingsFixture();
 
-    const CheckoutOutcome outcome = checkOutItem(settings, storage.historyPath(), "A01", exampleRecord());
+    const CheckoutOutcome outcome = checkOutItem(settings, storage.historyPath(), "A01", exampleHistoryRecord());
 
     EXPECT_EQ(outcome.step, CheckoutStep::Done);
     EXPECT_TRUE(outcome.message.isEmpty());
@@ -262,7 +251,7 @@ TEST_F(ItemCommandsTest, CheckoutWhoseRecordCannotBeStoredLeavesTheItemRunning)
     const QByteArray blockedHistory = storage.folder() + "History/blocked.WD.txt";
     ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(blockedHistory)));
 
-    const CheckoutOutcome outcome = checkOutItem(settings, blockedHistory, "A01", exampleRecord());
+    const CheckoutOutcome outcome = checkOutItem(settings, blockedHistory, "A01", exampleHistoryRecord());
 
     EXPECT_EQ(outcome.step, CheckoutStep::RecordNotStored);
     EXPECT_TRUE(outcome.message.contains(QStringLiteral("blocked.WD.txt"))) << outcome.message.toStdString();
@@ -274,7 +263,7 @@ TEST_F(ItemCommandsTest, CheckoutSaysSoWhenTheRecordIsStoredButTheItemStaysRunni
     const QByteArray blocked = storage.folder() + "blocked.ini";
     ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(blocked)));
 
-    const CheckoutOutcome outcome = checkOutItem(blocked, storage.historyPath(), "A01", exampleRecord());
+    const CheckoutOutcome outcome = checkOutItem(blocked, storage.historyPath(), "A01", exampleHistoryRecord());
 
     EXPECT_EQ(outcome.step, CheckoutStep::RecordStoredItemBusy);
     EXPECT_TRUE(outcome.message.contains(QStringLiteral("不要再次结账"))) << outcome.message.toStdString();

@@ -52,6 +52,21 @@ QByteArray startedMinutesAgo(int minutes)
     return startTimeText(kNow - minutes / 1440.0);
 }
 
+// A list with its colorizer and alerts, as the main window holds them.
+struct AlertedList {
+    AlertedList()
+    {
+        view.setModel(&model);
+        colorizer.setWindows(&window, &view);
+        colorizer.attach();
+    }
+    QWidget window;
+    ItemListModel model;
+    QTableView view{&window};
+    CellColorizer colorizer;
+    ItemAlerts alerts{colorizer, model, &window};
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<CellColors>)
@@ -80,15 +95,11 @@ void TestItemAlerts::cleanup()
 
 void TestItemAlerts::tintsTheNameCellByPhaseAndWarnsOncePerPhase()
 {
-    QWidget window;
-    ItemListModel model;
+    AlertedList list;
+    ItemListModel &model = list.model;
+    CellColorizer &colorizer = list.colorizer;
+    ItemAlerts &alerts = list.alerts;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QTableView view(&window);
-    view.setModel(&model);
-    CellColorizer colorizer;
-    colorizer.setWindows(&window, &view);
-    colorizer.attach();
-    ItemAlerts alerts(colorizer, model, &window);
     QSignalSpy notices(&alerts, &ItemAlerts::noticeGiven);
 
     model.reload({listRow("A", storedtext::kInUse, "t1"), listRow("B", storedtext::kIdle, storedtext::kNone),
@@ -125,14 +136,10 @@ void TestItemAlerts::tintsTheNameCellByPhaseAndWarnsOncePerPhase()
 
 void TestItemAlerts::reloadedRowsKeepTheTintOfTheirOwnUse()
 {
-    QWidget window;
-    ItemListModel model;
-    QTableView view(&window);
-    view.setModel(&model);
-    CellColorizer colorizer;
-    colorizer.setWindows(&window, &view);
-    colorizer.attach();
-    ItemAlerts alerts(colorizer, model, &window);
+    AlertedList list;
+    ItemListModel &model = list.model;
+    CellColorizer &colorizer = list.colorizer;
+    ItemAlerts &alerts = list.alerts;
 
     model.reload({listRow("A", storedtext::kInUse, "t1"), listRow("C", storedtext::kInUse, "t3")});
     RefreshPassResult pass;

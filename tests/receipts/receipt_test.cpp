@@ -10,13 +10,7 @@ namespace {
 
 HistoryRecord bill()
 {
-    HistoryRecord record;
-    const char *fields[] = {"A01", "2025/07/04 14:03:09", "2025/07/04 19:25:40", "5 时 22 分 31 秒",
-                            "4 小时 0 分", "1 时 22 分", "30 分钟", "20 元 / 小时", "70 元", "30 元",
-                            "￥100 元"};
-    for (int i = 0; i < HistoryRecord::FieldCount; ++i)
-        record.fields[i] = gbk(fields[i]);
-    return record;
+    return exampleHistoryRecord();
 }
 
 TEST(ReceiptTest, ShowsEveryTextOfTheBillAsItIs)

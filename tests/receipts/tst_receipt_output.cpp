@@ -16,13 +16,10 @@ namespace {
 
 constexpr int kThermalDpi = 203;  // the usual till printer
 
-HistoryRecord exampleBill(const char *total = "￥100 元")
+HistoryRecord exampleBill()
 {
-    const char *fields[] = {"包间-豪华", "2025/07/04 14:03:09", "2025/07/04 19:25:40", "5 时 22 分 31 秒",
-                            "4 小时 0 分", "1 时 22 分", "30 分钟", "20 元 / 小时", "70 元", "30 元", total};
-    HistoryRecord record;
-    for (int i = 0; i < HistoryRecord::FieldCount; ++i)
-        record.fields[i] = gbk(fields[i]);
+    HistoryRecord record = exampleHistoryRecord();
+    record.fields[HistoryRecord::ItemName] = gbk("包间-豪华");
     return record;
 }
 

@@ -14,6 +14,17 @@ QByteArray gbk(const char *utf8)
     return gbkFromUtf8(utf8);
 }
 
+HistoryRecord exampleHistoryRecord()
+{
+    const char *fields[] = {"A01", "2025/07/04 14:03:09", "2025/07/04 19:25:40", "5 时 22 分 31 秒",
+                            "4 小时 0 分", "1 时 22 分", "30 分钟", "20 元 / 小时", "70 元", "30 元",
+                            "￥100 元"};
+    HistoryRecord record;
+    for (int i = 0; i < HistoryRecord::FieldCount; ++i)
+        record.fields[i] = gbk(fields[i]);
+    return record;
+}
+
 QByteArray fixtureBytes(const char *name)
 {
     QFile file(QStringLiteral(KORAVEL_TEST_DATA_DIR "/") + QString::fromUtf8(name));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/datetime.h"
+#include "history/history_file.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,6 +11,10 @@
 
 // GBK bytes of a UTF-8 literal: gbk("空闲中").
 QByteArray gbk(const char *utf8);
+
+// The bill of A01 checked out after 5 h 22 min 31 s (start 2025/07/04
+// 14:03:09, 240 minutes for 70, 30-minute units at 20 an hour), GBK.
+HistoryRecord exampleHistoryRecord();
 
 // The bytes of a file in tests/data.
 QByteArray fixtureBytes(const char *name);
