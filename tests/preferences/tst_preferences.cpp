@@ -175,6 +175,9 @@ void TestPreferences::windowShowsAndSavesThePreferences()
     QCOMPARE(paper->currentText(), QStringLiteral("80 毫米小票纸"));
     QVERIFY(alert->isChecked());
     QCOMPARE(lead->value(), 15);
+    const QString folder = qEnvironmentVariable("KORAVEL_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        QVERIFY(window.grab().save(folder + QStringLiteral("/preferences.png")));
 
     venue->clear();
     typeText(venue, QStringLiteral("星光"));
