@@ -8,6 +8,17 @@
 
 namespace {
 
+// The fee cell's hint and the alert phase; counted from the year 100 (a
+// start time that does not read) either would only mislead.
+void addOutlook(RefreshRowTexts &texts, const Tariff &tariff, DateTime start, DateTime now,
+                double seconds, std::int32_t minutes, const AlertSettings &alerts)
+{
+    if (start == MinDateTime)
+        return;
+    texts.feeHint = nextFeeChangeText(tariff, start, now, minutes);
+    texts.alertPhase = alertPhaseFor(static_cast<std::int64_t>(seconds), tariff.initialPeriod, alerts);
+}
+
 RefreshRowTexts runningRowTexts(const RefreshRow &row, const IniSnapshot &settings, DateTime now,
                                 const AlertSettings &alerts)
 {
@@ -22,11 +33,7 @@ RefreshRowTexts runningRowTexts(const RefreshRow &row, const IniSnapshot &settin
     texts.running = true;
     texts.duration = duration;
     texts.fee = feeText(tariff, minutes);
-    // Counted from the year 100, a hint or warning would only mislead.
-    if (start != MinDateTime) {
-        texts.feeHint = nextFeeChangeText(tariff, start, now, minutes);
-        texts.alertPhase = alertPhaseFor(static_cast<std::int64_t>(seconds), tariff.initialPeriod, alerts);
-    }
+    addOutlook(texts, tariff, start, now, seconds, minutes, alerts);
     return texts;
 }
 

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -139,13 +140,17 @@ void TestReceiptCommands::printingLeavesTheCheckoutAsItWas()
 
     // Ctrl+P opens the preview of the receipt; closing it prints nothing.
     QString opened;
+    double paperWidthMm = 0;
     DialogHandler closePreview([&](QWidget *dialog) {
         opened = QString::fromLatin1(dialog->metaObject()->className());
+        if (auto *preview = qobject_cast<QPrintPreviewDialog *>(dialog))
+            paperWidthMm = preview->printer()->pageLayout().pageSize().size(QPageSize::Millimeter).width();
         dialog->close();
     });
     QTest::keyClick(m_checkout.get(), Qt::Key_P, Qt::ControlModifier);
     QTRY_VERIFY(closePreview.handled());
     QCOMPARE(opened, QStringLiteral("QPrintPreviewDialog"));
+    QCOMPARE(paperWidthMm, 58.0);  // the roll of the preferences' default
 
     QVERIFY(m_checkout->isVisible());
     QCOMPARE(checkedOut.size(), 0);
