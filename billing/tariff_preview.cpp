@@ -14,7 +14,8 @@ constexpr std::int64_t kMinutesPerDay = 24 * 60;
 // Totals are whole yuan far inside a double's exact range.
 QByteArray moneyText(Money total)
 {
-    return gbkFromUtf8("￥") + realToText(static_cast<double>(total));
+    static const QByteArray yuanSign = gbkFromUtf8("￥");
+    return yuanSign + realToText(static_cast<double>(total));
 }
 
 Money totalAt(const Tariff &tariff, std::int64_t minutes)
@@ -97,8 +98,13 @@ QByteArray nextFeeChangeText(const Tariff &tariff, DateTime start, DateTime now,
                              std::int32_t elapsedMinutes)
 {
     const std::optional<FeeChange> change = nextFeeChange(tariff, elapsedMinutes);
+    // Converted once: the refresh pass asks for a hint every second.
+    static const QByteArray noChange = gbkFromUtf8("费用不再变化");
+    static const QByteArray rise = gbkFromUtf8("下次加费：");
+    static const QByteArray fall = gbkFromUtf8("下次降费：");
+    static const QByteArray from = gbkFromUtf8(" 起 ");
     if (!change)
-        return gbkFromUtf8("费用不再变化");
+        return noChange;
     const bool rises = change->total > feeFor(tariff, elapsedMinutes).total;
     const DateTime at = start + change->atMinute / double(kMinutesPerDay);
     const std::optional<CalendarFields> atFields = fieldsFromDateTime(at);
@@ -108,6 +114,5 @@ QByteArray nextFeeChangeText(const Tariff &tariff, DateTime start, DateTime now,
     const QByteArray when = sameDay
             ? formatDateTime(at, {}, QByteArrayLiteral("hh:mm:ss"), true)
             : formatDateTime(at, QByteArrayLiteral("yyyy/MM/dd"), QByteArrayLiteral(" hh:mm:ss"), true);
-    return gbkFromUtf8(rises ? "下次加费：" : "下次降费：") + when + gbkFromUtf8(" 起 ")
-            + moneyText(change->total);
+    return (rises ? rise : fall) + when + from + moneyText(change->total);
 }
