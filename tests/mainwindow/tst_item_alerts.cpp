@@ -167,9 +167,10 @@ void TestItemAlerts::mainWindowTintsWarnsAndTellsTheNextFeeChange()
                           + section("S4", "空闲中", storedtext::kNone));
     setFixedCurrentDateTime(kNow);
     MainWindow window;
+    // Before any event is served, so no pass can come first.
+    QSignalSpy notices(window.itemAlerts(), &ItemAlerts::noticeGiven);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QSignalSpy notices(window.itemAlerts(), &ItemAlerts::noticeGiven);
     CellColorizer &colorizer = window.cellColorizer();
 
     auto *settingsButton = window.findChild<QPushButton *>();
