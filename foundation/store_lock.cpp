@@ -36,13 +36,13 @@ QByteArray storeLockPath(const QByteArray &settingsPath)
     return settingsPath + ".lock";
 }
 
-StoreLock::StoreLock(const QByteArray &settingsPath)
+StoreLock::StoreLock(const QByteArray &settingsPath, int waitMilliseconds)
 {
     const QString path = platformPath(storeLockPath(settingsPath));
     m_lock = std::make_unique<QLockFile>(path);
     m_lock->setStaleLockTime(kStaleMilliseconds);
     errno = 0;
-    if (!m_lock->tryLock(kWaitMilliseconds))
+    if (!m_lock->tryLock(waitMilliseconds))
         m_status = Result::failure(failureMessage(*m_lock, errno, path));
 }
 

@@ -18,13 +18,13 @@ class QLockFile;
 // is recovered.
 class StoreLock {
 public:
-    // Waits up to kWaitMilliseconds for the lock of the folder of settingsPath.
-    explicit StoreLock(const QByteArray &settingsPath);
+    static constexpr int kWaitMilliseconds = 5000;
+
+    // Waits up to waitMilliseconds for the lock of the folder of settingsPath.
+    explicit StoreLock(const QByteArray &settingsPath, int waitMilliseconds = kWaitMilliseconds);
     ~StoreLock();
     StoreLock(const StoreLock &) = delete;
     StoreLock &operator=(const StoreLock &) = delete;
-
-    static constexpr int kWaitMilliseconds = 5000;
 
     // Success while the lock is held; otherwise why it could not be had
     // (Chinese, naming the lock file).

@@ -79,16 +79,18 @@ bool sectionExists(const QByteArray &settingsPath, const QByteArray &name)
     return false;
 }
 
+Result itemNotSaved(const QString &item, const Result &failure)
+{
+    return Result::failure(item + QStringLiteral("的设置未能保存，项目保持原样：") + failure.message());
+}
+
 // The command's changes of the settings file in one rewrite; a failure
 // names the item and the reason.
 Result writeItemChanges(const QByteArray &settingsPath, const QByteArray &name,
                         const QList<IniWrite> &writes)
 {
     const Result written = writeIniValues(settingsPath, writes);
-    if (written)
-        return written;
-    return Result::failure(itemLabel(name) + QStringLiteral("的设置未能保存，项目保持原样：")
-                           + written.message());
+    return written ? written : itemNotSaved(itemLabel(name), written);
 }
 
 std::array<QByteArray, 6> readSwitchedValues(const IniSnapshot &settings, const QByteArray &name)
@@ -203,7 +205,7 @@ Result addItem(const QByteArray &settingsPath, const QString &name, const Tariff
 {
     const StoreLock lock(settingsPath);
     if (!lock.held())
-        return lock.status();
+        return itemNotSaved(itemLabel(unicodeToGbk(name)), lock.status());
     if (Result checked = checkNewItemLocked(settingsPath, name, tariff); !checked)
         return checked;
     const QByteArray storedName = unicodeToGbk(name);
@@ -216,16 +218,14 @@ Result modifyItem(const QByteArray &settingsPath, const QByteArray &name, const 
         return checked;
     const StoreLock lock(settingsPath);
     if (!lock.held())
-        return lock.status();
+        return itemNotSaved(itemLabel(name), lock.status());
     return writeItemChanges(settingsPath, name, idleItemWrites(name, tariff));
 }
 
 Result removeItem(const QByteArray &settingsPath, const QByteArray &name)
 {
     const StoreLock lock(settingsPath);
-    if (!lock.held())
-        return lock.status();
-    const Result removed = removeSection(settingsPath, name);
+    const Result removed = lock.held() ? removeSection(settingsPath, name) : lock.status();
     if (removed)
         return removed;
     return Result::failure(itemLabel(name) + QStringLiteral("未能删除：") + removed.message());
@@ -241,7 +241,7 @@ Result returnItemToIdle(const QByteArray &settingsPath, const QByteArray &name)
 {
     const StoreLock lock(settingsPath);
     if (!lock.held())
-        return lock.status();
+        return itemNotSaved(itemLabel(name), lock.status());
     return writeItemChanges(settingsPath, name, returnToIdleWrites(name));
 }
 
@@ -258,12 +258,14 @@ QList<QByteArray> listIdleItems(const QByteArray &settingsPath)
 
 Result switchItem(const QByteArray &settingsPath, const QByteArray &source, const QByteArray &target)
 {
+    const QString label = itemLabel(source) + QStringLiteral("切换到") + itemLabel(target);
     const StoreLock lock(settingsPath);
     if (!lock.held())
-        return lock.status();
+        return itemNotSaved(label, lock.status());
     // Read under the lock, so the values moved are the ones in the file now.
     const IniSnapshot settings = IniSnapshot::read(settingsPath);
-    return writeItemChanges(settingsPath, source, switchWrites(settings, source, target));
+    const Result written = writeIniValues(settingsPath, switchWrites(settings, source, target));
+    return written ? written : itemNotSaved(label, written);
 }
 
 CheckoutOutcome checkOutItem(const QByteArray &settingsPath, const QByteArray &historyPath,
