@@ -3,8 +3,10 @@
 #include "foundation/files.h"
 #include "foundation/texts.h"
 
-#include <QByteArrayMatcher>
 #include <QDate>
+#include <QFile>
+
+#include <cstring>
 
 namespace {
 
@@ -34,16 +36,43 @@ QByteArray lineAt(QByteArrayView text, qsizetype start)
     return text.sliced(start, (end < 0 ? text.size() : end) - start).toByteArray();
 }
 
-// Where a line of the text starts with the prefix, or -1. CR LF never holds
-// a trail byte, so a match right after one starts on a whole character.
-qsizetype findLineStartingWith(QByteArrayView text, const QByteArray &prefix)
+// Where the line after `from` begins: after the next CR LF (a bare line feed
+// ends no line), or -1 at the last line.
+qsizetype nextLineStart(QByteArrayView text, qsizetype from)
 {
-    const QByteArrayMatcher matcher(prefix);
-    for (qsizetype at = matcher.indexIn(text); at >= 0; at = matcher.indexIn(text, at + 1)) {
-        if (at == 0 || (at >= 2 && text.sliced(at - 2, 2) == QByteArrayView(kLineEnd)))
-            return at;
+    const char *const data = text.data();
+    for (qsizetype at = from; at < text.size();) {
+        const void *const feed = std::memchr(data + at, '\n', size_t(text.size() - at));
+        if (!feed)
+            return -1;
+        const qsizetype lineFeed = static_cast<const char *>(feed) - data;
+        if (lineFeed > 0 && data[lineFeed - 1] == '\r')
+            return lineFeed + 1;
+        at = lineFeed + 1;
     }
     return -1;
+}
+
+// Where a line of the text starts with the prefix, or -1. A checkout scans a
+// whole month of records, so the scan jumps from line end to line end and
+// compares only the start of each line.
+qsizetype findLineStartingWith(QByteArrayView text, const QByteArray &prefix)
+{
+    for (qsizetype line = 0; line >= 0 && line < text.size(); line = nextLineStart(text, line)) {
+        if (text.size() - line >= prefix.size()
+            && std::memcmp(text.data() + line, prefix.constData(), size_t(prefix.size())) == 0)
+            return line;
+    }
+    return -1;
+}
+
+// The text of a history file as its reader sees it: up to the first zero byte.
+QByteArrayView textOf(QByteArrayView content)
+{
+    if (content.isEmpty())
+        return {};
+    const void *const zero = std::memchr(content.data(), '\0', size_t(content.size()));
+    return zero ? content.first(static_cast<const char *>(zero) - content.data()) : content;
 }
 
 } // namespace
@@ -65,12 +94,24 @@ QList<QByteArray> historyFilesOfUse(const QByteArray &historyPath)
     return paths;
 }
 
+RecordedUses::RecordedUses() = default;
+RecordedUses::~RecordedUses() = default;
+RecordedUses::RecordedUses(RecordedUses &&) noexcept = default;
+RecordedUses &RecordedUses::operator=(RecordedUses &&) noexcept = default;
+
 RecordedUses RecordedUses::read(const QList<QByteArray> &paths)
 {
     RecordedUses uses;
     for (const QByteArray &path : paths) {
-        uses.m_paths.append(path);
-        uses.m_texts.append(bytesToText(readWholeFile(path)));
+        File entry{path, std::make_unique<QFile>(platformPath(path)), {}};
+        // Mapped rather than copied: a month can hold megabytes of records,
+        // and only the starts of lines are looked at. History files only
+        // grow, and only under the store lock the caller holds.
+        if (!path.isEmpty() && entry.file->open(QIODevice::ReadOnly) && entry.file->size() > 0) {
+            if (const uchar *bytes = entry.file->map(0, entry.file->size()))
+                entry.content = QByteArrayView(reinterpret_cast<const char *>(bytes), entry.file->size());
+        }
+        uses.m_files.push_back(std::move(entry));
     }
     return uses;
 }
@@ -79,10 +120,11 @@ std::optional<RecordOfUse> RecordedUses::find(const QByteArray &itemName,
                                               const QByteArray &startTime) const
 {
     const QByteArray prefix = itemName + kFieldSeparator + startTime + kFieldSeparator;
-    for (qsizetype i = 0; i < m_texts.size(); ++i) {
-        const qsizetype at = findLineStartingWith(m_texts[i], prefix);
+    for (const File &file : m_files) {
+        const QByteArrayView text = textOf(file.content);
+        const qsizetype at = findLineStartingWith(text, prefix);
         if (at >= 0)
-            return RecordOfUse{m_paths[i], splitText(lineAt(m_texts[i], at), kFieldSeparator)};
+            return RecordOfUse{file.path, splitText(lineAt(text, at), kFieldSeparator)};
     }
     return std::nullopt;
 }

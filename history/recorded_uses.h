@@ -3,7 +3,11 @@
 #include <QByteArray>
 #include <QList>
 
+#include <memory>
 #include <optional>
+#include <vector>
+
+class QFile;
 
 // A use of an item is known by the item's name and the text of its start time
 // as the settings file stores it; its record in a history file is the line
@@ -31,10 +35,19 @@ public:
     // text ends at its first zero byte and lines end at CR LF.
     static RecordedUses read(const QList<QByteArray> &paths);
 
+    RecordedUses();
+    ~RecordedUses();
+    RecordedUses(RecordedUses &&) noexcept;
+    RecordedUses &operator=(RecordedUses &&) noexcept;
+
     // The first record of the use, searching the files in the given order.
     std::optional<RecordOfUse> find(const QByteArray &itemName, const QByteArray &startTime) const;
 
 private:
-    QList<QByteArray> m_paths;
-    QList<QByteArray> m_texts;
+    struct File {
+        QByteArray path;
+        std::unique_ptr<QFile> file;  // open while mapped
+        QByteArrayView content;       // the mapped bytes, or empty
+    };
+    std::vector<File> m_files;
 };
