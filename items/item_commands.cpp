@@ -1,15 +1,14 @@
 #include "items/item_commands.h"
 
 #include "foundation/codepage.h"
-#include "foundation/store_lock.h"
 #include "foundation/ini.h"
 #include "foundation/item_store.h"
+#include "foundation/store_lock.h"
 #include "foundation/stored_texts.h"
 #include "foundation/texts.h"
 #include "history/recorded_uses.h"
 
 #include <array>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -142,32 +141,15 @@ Result checkTariffTexts(const TariffTexts &tariff)
 
 namespace {
 
-Result checkNewItemLocked(const QByteArray &settingsPath, const QString &name,
-                          const TariffTexts &tariff)
-{
-    if (Result checked = checkItemName(name); !checked)
-        return checked;
-    if (Result checked = checkTariffTexts(tariff); !checked)
-        return checked;
-    // Writing over an existing section would silently reset a running item
-    // to idle and lose its start time.
-    const QByteArray storedName = unicodeToGbk(name);
-    if (sectionExists(settingsPath, storedName))
-        return Result::failure(itemLabel(storedName)
-                               + QStringLiteral("已经存在。请换一个名称，或在列表中选择该项目后修改它。"));
-    return Result::success();
-}
-
 QList<IniWrite> idleItemWrites(const QByteArray &name, const TariffTexts &tariff)
 {
-    return {
-        {name, storedtext::kInitialPeriodKey, tariff.initialPeriod},
-        {name, storedtext::kInitialFeeKey, tariff.initialFee},
-        {name, storedtext::kMinimumUnitKey, tariff.minimumUnit},
-        {name, storedtext::kOvertimePriceKey, tariff.overtimePrice},
-        {name, storedtext::kStatusKey, storedtext::kIdle},
-        {name, storedtext::kStartTimeKey, storedtext::kNone},
-    };
+    const std::array<const QByteArray *, kTariffKeyCount> values{
+        &tariff.initialPeriod, &tariff.initialFee, &tariff.minimumUnit, &tariff.overtimePrice};
+    QList<IniWrite> writes;
+    for (int i = 0; i < kTariffKeyCount; ++i)
+        writes.append({name, kSwitchedKeys[i], *values[i]});
+    writes.append(returnToIdleWrites(name));
+    return writes;
 }
 
 QList<IniWrite> switchWrites(const IniSnapshot &settings, const QByteArray &source,
@@ -198,15 +180,26 @@ QString recordSummary(const RecordOfUse &record)
 
 Result checkNewItem(const QByteArray &settingsPath, const QString &name, const TariffTexts &tariff)
 {
-    return checkNewItemLocked(settingsPath, name, tariff);
+    if (Result checked = checkItemName(name); !checked)
+        return checked;
+    if (Result checked = checkTariffTexts(tariff); !checked)
+        return checked;
+    // Writing over an existing section would silently reset a running item
+    // to idle and lose its start time.
+    const QByteArray storedName = unicodeToGbk(name);
+    if (sectionExists(settingsPath, storedName))
+        return Result::failure(itemLabel(storedName)
+                               + QStringLiteral("已经存在。请换一个名称，或在列表中选择该项目后修改它。"));
+    return Result::success();
 }
+
 
 Result addItem(const QByteArray &settingsPath, const QString &name, const TariffTexts &tariff)
 {
     const StoreLock lock(settingsPath);
     if (!lock.held())
         return itemNotSaved(itemLabel(unicodeToGbk(name)), lock.status());
-    if (Result checked = checkNewItemLocked(settingsPath, name, tariff); !checked)
+    if (Result checked = checkNewItem(settingsPath, name, tariff); !checked)
         return checked;
     const QByteArray storedName = unicodeToGbk(name);
     return writeItemChanges(settingsPath, storedName, idleItemWrites(storedName, tariff));
