@@ -16,6 +16,7 @@
 #include "foundation/datetime_format.h"
 #include "foundation/files.h"
 #include "foundation/ini.h"
+#include "foundation/item_store.h"
 #include "foundation/stored_texts.h"
 #include "history/history_file.h"
 #include "items/item_commands.h"
@@ -149,100 +150,93 @@ void expectWholeUniqueRecords(const QByteArray &history, QSet<QByteArray> *uses 
         *uses = seen;
 }
 
+using Command = std::function<Result(const QByteArray &settingsPath)>;
+
+// Two commands that undo each other, the first run next unless the file
+// already shows its effect.
+Cycle toggleCycle(const char *name, const QStringList &commands,
+                  const std::function<bool(const QByteArray &settingsPath)> &firstDone,
+                  const Command &first, const Command &second)
+{
+    return {name, commands,
+            [=](const Store &store, const std::function<void(int)> &begin) {
+                for (bool done = firstDone(store.settings);; done = !done) {
+                    begin(done ? 1 : 0);
+                    requireOk(done ? second(store.settings) : first(store.settings));
+                }
+            },
+            [=](const QByteArray &initial) {
+                ScratchFile after;
+                after.write(initial);
+                EXPECT_TRUE(first(after.path()).ok());
+                return after.content();
+            },
+            expectBeforeOrAfter};
+}
+
+bool hasValue(const QByteArray &settingsPath, const QByteArray &name, const char *key,
+              const QByteArray &value)
+{
+    return readIniValue(settingsPath, name, key) == value;
+}
+
+// Checkout: start timing at a new time, check out, again; a use killed in
+// the middle of its checkout is finished by the recovery.
+Cycle checkoutCycle()
+{
+    return {"checkout", {QStringLiteral("start timing"), QStringLiteral("checkout")},
+            [](const Store &store, const std::function<void(int)> &begin) {
+                for (int n = g_round * 1000;; ++n) {
+                    const StoredBillTexts stored =
+                            readStoredBillTexts(IniSnapshot::read(store.settings), kItem);
+                    if (!hasValue(store.settings, kItem, storedtext::kStatusKey, storedtext::kInUse)) {
+                        begin(0);
+                        requireOk(recordStartTiming(store.settings, kItem, nthStart(n)));
+                        continue;
+                    }
+                    const HistoryRecord bill =
+                            computeBill(kItem, stored, textToDateTime(stored.startTime) + 0.2);
+                    begin(1);
+                    if (checkOutItem(store.settings, store.history, kItem, bill).step
+                        == CheckoutStep::RecordNotStored)
+                        _exit(3);
+                }
+            },
+            [](const QByteArray &initial) { return initial; },
+            [](const Store &store, const QByteArray &initial, const QByteArray &) {
+                QSet<QByteArray> uses;
+                expectWholeUniqueRecords(readFileBytes(store.history), &uses);
+                const QByteArray content = readFileBytes(store.settings);
+                if (content == initial)
+                    return;
+                const QByteArray start =
+                        IniSnapshot::fromContent(content).value(kItem, storedtext::kStartTimeKey);
+                EXPECT_EQ(content, withWrites(initial, startWrites(kItem, start)));
+                EXPECT_FALSE(uses.contains(kItem + '@' + start)) << "running with its record";
+            }};
+}
+
 QList<Cycle> cycles()
 {
-    QList<Cycle> list;
-    list.append({"start timing", {QStringLiteral("start timing"), QStringLiteral("return to idle")},
-                 [](const Store &store, const std::function<void(int)> &begin) {
-                     bool running = readIniValue(store.settings, kItem, storedtext::kStatusKey)
-                             == storedtext::kInUse;
-                     for (;; running = !running) {
-                         begin(running ? 1 : 0);
-                         requireOk(running ? returnItemToIdle(store.settings, kItem)
-                                           : recordStartTiming(store.settings, kItem, kStart));
-                     }
-                 },
-                  [](const QByteArray &initial) { return withWrites(initial, startWrites(kItem, kStart)); },
-                 expectBeforeOrAfter});
-    list.append({"checkout", {QStringLiteral("start timing"), QStringLiteral("checkout")},
-                 [](const Store &store, const std::function<void(int)> &begin) {
-                     for (int n = g_round * 1000;; ++n) {
-                         const IniSnapshot settings = IniSnapshot::read(store.settings);
-                         if (settings.value(kItem, storedtext::kStatusKey) != storedtext::kInUse) {
-                             begin(0);
-                             requireOk(recordStartTiming(store.settings, kItem, nthStart(n)));
-                             continue;
-                         }
-                         const StoredBillTexts stored =
-                                 readStoredBillTexts(IniSnapshot::read(store.settings), kItem);
-                         const HistoryRecord bill =
-                                 computeBill(kItem, stored, textToDateTime(stored.startTime) + 0.2);
-                         begin(1);
-                         if (checkOutItem(store.settings, store.history, kItem, bill).step
-                             == CheckoutStep::RecordNotStored)
-                             _exit(3);
-                     }
-                 },
-                 [](const QByteArray &initial) { return initial; },
-                 [](const Store &store, const QByteArray &initial, const QByteArray &) {
-                     QSet<QByteArray> uses;
-                     expectWholeUniqueRecords(readFileBytes(store.history), &uses);
-                     const QByteArray content = readFileBytes(store.settings);
-                     if (content == initial)
-                         return;
-                     const QByteArray start = IniSnapshot::fromContent(content).value(kItem, storedtext::kStartTimeKey);
-                     EXPECT_EQ(content, withWrites(initial, startWrites(kItem, start)));
-                     EXPECT_FALSE(uses.contains(kItem + '@' + start)) << "running with its record";
-                 }});
-    list.append({"switch", {QStringLiteral("switch"), QStringLiteral("switch back")},
-                 [](const Store &store, const std::function<void(int)> &begin) {
-                     bool moved = readIniValue(store.settings, kOther, storedtext::kStatusKey)
-                             == storedtext::kInUse;
-                     for (;; moved = !moved) {
-                         begin(moved ? 1 : 0);
-                         requireOk(moved ? switchItem(store.settings, kOther, kItem)
-                                         : switchItem(store.settings, kItem, kOther));
-                     }
-                 },
-                 [](const QByteArray &initial) {
-                     ScratchFile after;
-                     after.write(initial);
-                     EXPECT_TRUE(switchItem(after.path(), kItem, kOther).ok());
-                     return after.content();
-                 },
-                 expectBeforeOrAfter});
-    list.append({"add and delete", {QStringLiteral("add"), QStringLiteral("delete")},
-                 [](const Store &store, const std::function<void(int)> &begin) {
-                     bool added = fileExists(store.settings)
-                             && readWholeFile(store.settings).contains("[N1]");
-                     for (;; added = !added) {
-                         begin(added ? 1 : 0);
-                         requireOk(added ? removeItem(store.settings, "N1")
-                                         : addItem(store.settings, QStringLiteral("N1"), kTariffB));
-                     }
-                 },
-                 [](const QByteArray &initial) {
-                     return initial + "[N1]\r\n"
-                             + gbk("初始时段=120\r\n初始费用=50\r\n最小单位=15\r\n超时单价=40\r\n"
-                                   "状态=空闲中\r\n开始时间=无\r\n");
-                 },
-                 expectBeforeOrAfter});
-    list.append({"modify", {QStringLiteral("modify"), QStringLiteral("modify back")},
-                 [](const Store &store, const std::function<void(int)> &begin) {
-                     bool modified = readIniValue(store.settings, kItem, storedtext::kInitialPeriodKey) == "120";
-                     for (;; modified = !modified) {
-                         begin(modified ? 1 : 0);
-                         requireOk(modifyItem(store.settings, kItem, modified ? kTariffA : kTariffB));
-                     }
-                 },
-                 [](const QByteArray &initial) {
-                     ScratchFile after;
-                     after.write(initial);
-                     EXPECT_TRUE(modifyItem(after.path(), kItem, kTariffB).ok());
-                     return after.content();
-                 },
-                 expectBeforeOrAfter});
-    return list;
+    return {
+        toggleCycle("start timing", {QStringLiteral("start timing"), QStringLiteral("return to idle")},
+                    [](const QByteArray &p) { return hasValue(p, kItem, storedtext::kStatusKey, storedtext::kInUse); },
+                    [](const QByteArray &p) { return recordStartTiming(p, kItem, kStart); },
+                    [](const QByteArray &p) { return returnItemToIdle(p, kItem); }),
+        checkoutCycle(),
+        toggleCycle("switch", {QStringLiteral("switch"), QStringLiteral("switch back")},
+                    [](const QByteArray &p) { return hasValue(p, kOther, storedtext::kStatusKey, storedtext::kInUse); },
+                    [](const QByteArray &p) { return switchItem(p, kItem, kOther); },
+                    [](const QByteArray &p) { return switchItem(p, kOther, kItem); }),
+        toggleCycle("add and delete", {QStringLiteral("add"), QStringLiteral("delete")},
+                    [](const QByteArray &p) { return listSectionNames(p).contains("N1"); },
+                    [](const QByteArray &p) { return addItem(p, QStringLiteral("N1"), kTariffB); },
+                    [](const QByteArray &p) { return removeItem(p, "N1"); }),
+        toggleCycle("modify", {QStringLiteral("modify"), QStringLiteral("modify back")},
+                    [](const QByteArray &p) { return hasValue(p, kItem, storedtext::kInitialPeriodKey, "120"); },
+                    [](const QByteArray &p) { return modifyItem(p, kItem, kTariffB); },
+                    [](const QByteArray &p) { return modifyItem(p, kItem, kTariffA); }),
+    };
 }
 
 // A kill leaves the files as the page cache holds them, whatever the disk
@@ -255,7 +249,9 @@ QString scratchTemplate()
 }
 
 // How long one command takes here, in microseconds: the pauses before the
-// kills spread over a few commands, so that every step of a cycle is hit.
+// kills spread over a few commands (and the start of a child, which may first
+// clear the lock its killed predecessor left), so that every step of a cycle
+// is hit.
 qint64 commandMicroseconds(const QByteArray &folder, const QByteArray &content)
 {
     const QByteArray path = folder + "timing.ini";
@@ -311,7 +307,7 @@ TEST_P(CommandKillTest, LeavesTheStoreBeforeOrAfterTheCommandInFlight)
         }
         ::close(marks[1]);
         random = random * 1664525u + 1013904223u;
-        std::this_thread::sleep_for(std::chrono::microseconds(100 + qint64(random >> 8) % (4 * command)));
+        std::this_thread::sleep_for(std::chrono::microseconds(100 + qint64(random >> 8) % (4 * command + 3000)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
