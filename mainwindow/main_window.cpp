@@ -294,7 +294,8 @@ void MainWindow::startTiming()
         return;
     const QByteArray name = m_model->cellText(row, ItemListModel::Name);
     const QByteArray startTime = startTimeText(currentDateTime());
-    const Result recorded = recordStartTiming(storagePaths().settingsFilePath, name, startTime);
+    const Result recorded = recordStartTiming(storagePaths().settingsFilePath, name, startTime,
+                                              storagePaths().historyFilePath);
     if (!recorded) {
         // Show what the file holds, so no one takes the item for timed.
         reloadItemList();
