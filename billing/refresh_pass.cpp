@@ -8,13 +8,12 @@
 
 namespace {
 
-// The fee cell's hint and the alert phase; counted from the year 100 (a
-// start time that does not read) either would only mislead.
+const QByteArray kUnreadable("\xce\xde\xb7\xa8\xca\xb6\xb1\xf0");  // 无法识别
+
+// The fee cell's hint and the alert phase of a use with a readable start.
 void addOutlook(RefreshRowTexts &texts, const Tariff &tariff, DateTime start, DateTime now,
                 double seconds, std::int32_t minutes, const AlertSettings &alerts)
 {
-    if (start == MinDateTime)
-        return;
     texts.feeHint = nextFeeChangeText(tariff, start, now, minutes);
     texts.alertPhase = alertPhaseFor(static_cast<std::int64_t>(seconds), tariff.initialPeriod, alerts);
 }
@@ -23,6 +22,9 @@ RefreshRowTexts runningRowTexts(const RefreshRow &row, const IniSnapshot &settin
                                 const AlertSettings &alerts)
 {
     const DateTime start = textToDateTime(row.startTime);
+    // Counted from the year 100 the figures would only mislead.
+    if (start == MinDateTime)
+        return {true, kUnreadable, kUnreadable};
     const double seconds = timeDifference(now, start, TimeUnit::Seconds);
     const QByteArray duration = listDurationText(splitDuration(realToInt(seconds)));
     // Minutes are truncated from the same difference as the seconds, so the

@@ -129,12 +129,14 @@ void TestTariffPreviewPanel::editorShowsTheFeesLiveAsTheTariffIsTyped()
                                        QStringLiteral("￥110"), QStringLiteral("￥150")}));
     QVERIFY(warning().isEmpty());
 
-    // Key by key: a lone "-" is no number yet.
+    // Key by key: what the editor would refuse shows no fees.
     retype("overtimePriceEdit", QStringLiteral("-"));
     QCOMPARE(shownFees(), QStringList(8, QString()));
     typeText(box("overtimePriceEdit"), QStringLiteral("5"));
-    QCOMPARE(shownFees().last(), QStringLiteral("￥50"));  // 4 h over at -5 an hour
-    retype("overtimePriceEdit", QStringLiteral("30"));
+    QCOMPARE(shownFees(), QStringList(8, QString()));  // no negative price
+    retype("overtimePriceEdit", QStringLiteral("3"));
+    QCOMPARE(shownFees().last(), QStringLiteral("￥82"));
+    typeText(box("overtimePriceEdit"), QStringLiteral("0"));
     QCOMPARE(shownFees().last(), QStringLiteral("￥190"));
 }
 
