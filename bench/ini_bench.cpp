@@ -9,7 +9,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QHash>
+
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <vector>
 
 namespace {
 
@@ -114,5 +119,90 @@ void BM_SingleWrite(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SingleWrite)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// ---- Reload against its floor ---------------------------------------------
+
+// The floor of a reload: the same file read and parsed into plain hashes
+// (exact names, no folding, no INI rules), then the same look-ups.
+struct PlainSettings {
+    QList<QByteArray> names;
+    QHash<QByteArray, QHash<QByteArray, QByteArray>> values;
+};
+
+PlainSettings parsePlainly(const QByteArray &content)
+{
+    PlainSettings settings;
+    QHash<QByteArray, QByteArray> *current = nullptr;
+    qsizetype start = 0;
+    while (start < content.size()) {
+        qsizetype end = content.indexOf('\n', start);
+        if (end < 0)
+            end = content.size();
+        QByteArrayView line(content.constData() + start, end - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const qsizetype close = line.indexOf(']');
+        if (line.startsWith('[') && close > 0) {
+            const QByteArray name = line.sliced(1, close - 1).toByteArray();
+            settings.names.append(name);
+            current = &settings.values[name];
+        } else if (const qsizetype equals = line.indexOf('='); current && equals > 0) {
+            current->insert(line.first(equals).toByteArray(), line.sliced(equals + 1).toByteArray());
+        }
+        start = end + 1;
+    }
+    return settings;
+}
+
+void reloadPlainly(const QByteArray &path)
+{
+    const PlainSettings settings = parsePlainly(readWholeFile(path));
+    for (const QByteArray &name : settings.names) {
+        const auto section = settings.values.constFind(name);
+        for (const char *key : kKeys)
+            benchmark::DoNotOptimize(section->value(QByteArray(key)));
+    }
+}
+
+void reloadFromSnapshot(const QByteArray &path)
+{
+    const SettingsSnapshot snapshot = readSettingsSnapshot(path);
+    for (const QByteArray &name : snapshot.itemNames) {
+        for (const char *key : kKeys)
+            benchmark::DoNotOptimize(snapshot.values.value(name, key));
+    }
+}
+
+template<typename Work>
+double millisecondsOf(Work &&work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// Ours and the floor in turns within the same run, so that a noisy machine
+// slows both alike; the ratio of the medians is the figure to watch.
+void BM_ReloadAgainstHashFloor(benchmark::State &state)
+{
+    const int items = int(state.range(0));
+    const SettingsOnDisk settings(items);
+    std::vector<double> ours;
+    std::vector<double> floor;
+    for (auto _ : state) {
+        floor.push_back(millisecondsOf([&] { reloadPlainly(settings.path()); }));
+        ours.push_back(millisecondsOf([&] { reloadFromSnapshot(settings.path()); }));
+    }
+    state.counters["ours_ms"] = median(ours);
+    state.counters["floor_ms"] = median(floor);
+    state.counters["ratio"] = median(ours) / median(floor);
+}
+BENCHMARK(BM_ReloadAgainstHashFloor)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

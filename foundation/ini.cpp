@@ -3,6 +3,8 @@
 #include "foundation/files.h"
 #include "foundation/texts.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr qsizetype kValueRoom = 10239;  // the profile functions' 10240-byte buffer less its terminator
@@ -11,6 +13,11 @@ constexpr char kNewLineEnd[] = "\r\n";
 bool isBlank(char byte)
 {
     return byte == ' ' || byte == '\t';
+}
+
+char foldedByte(char byte)
+{
+    return byte >= 'a' && byte <= 'z' ? char(byte - 'a' + 'A') : byte;
 }
 
 // Index of the first byte equal to wanted at or after from, stepping over
@@ -24,45 +31,20 @@ qsizetype findByte(QByteArrayView text, char wanted, qsizetype from)
     return -1;
 }
 
+QByteArrayView withoutTrailingBlanks(QByteArrayView text)
+{
+    qsizetype last = text.size();
+    while (last > 0 && isBlank(text[last - 1]))
+        --last;
+    return text.first(last);
+}
+
 QByteArrayView trimBlanks(QByteArrayView text)
 {
     qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && isBlank(text[first]))
+    while (first < text.size() && isBlank(text[first]))
         ++first;
-    while (last > first && isBlank(text[last - 1]))
-        --last;
-    return text.sliced(first, last - first);
-}
-
-IniLine classifyLine(IniLine line)
-{
-    const QByteArrayView body = line.body;
-    qsizetype first = 0;
-    while (first < body.size() && isBlank(body[first]))
-        ++first;
-    if (first < body.size() && body[first] == '[') {
-        const qsizetype close = findByte(body, ']', first + 1);
-        if (close >= 0) {
-            line.kind = IniLine::Kind::Header;
-            line.name = body.sliced(first + 1, close - first - 1);
-            return line;
-        }
-    }
-    const qsizetype equals = findByte(body, '=', first);
-    if (equals >= 0) {
-        line.kind = IniLine::Kind::Key;
-        line.name = trimBlanks(body.sliced(first, equals - first));
-        line.value = body.sliced(equals + 1);
-    }
-    return line;
-}
-
-// Names compare with ASCII letters folded to upper case; trail bytes of
-// two-byte characters keep their case.
-QByteArray foldedName(QByteArrayView name)
-{
-    return upperCaseText(name.toByteArray());
+    return withoutTrailingBlanks(text.sliced(first));
 }
 
 // Callers' paths and names lose leading control bytes and blanks.
@@ -74,11 +56,81 @@ QByteArrayView withoutLeadingControls(QByteArrayView text)
     return text.sliced(first);
 }
 
-// A name given by a caller also loses trailing blanks and tabs, which the
-// file's own keys never keep either.
+// A name as a caller gives it, and as a header holds it: without leading
+// control bytes and blanks, nor trailing blanks and tabs. One rule for both
+// sides, so that every section a header names can be reached by that name.
+QByteArrayView trimmedName(QByteArrayView name)
+{
+    return withoutTrailingBlanks(withoutLeadingControls(name));
+}
+
 QByteArray argumentName(const QByteArray &name)
 {
-    return trimBlanks(withoutLeadingControls(name)).toByteArray();
+    return trimmedName(name).toByteArray();
+}
+
+// Names compare with ASCII letters folded to upper case; trail bytes of
+// two-byte characters keep their case. Most names are spelt alike, so the
+// plain comparison goes first.
+bool sameName(QByteArrayView a, QByteArrayView b)
+{
+    const qsizetype size = a.size();
+    if (size != b.size())
+        return false;
+    if (size == 0 || std::memcmp(a.data(), b.data(), size_t(size)) == 0)
+        return true;
+    for (qsizetype i = 0; i < size;) {
+        if (characterWidth(a, i) == 2) {
+            if (a[i] != b[i] || a[i + 1] != b[i + 1])
+                return false;
+            i += 2;
+        } else {
+            if (foldedByte(a[i]) != foldedByte(b[i]))
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+// A hash on which names that sameName finds equal agree: the folded bytes,
+// FNV-1a with a final mix so that the low bits a hash table uses spread.
+size_t foldedHash(QByteArrayView name)
+{
+    quint64 hash = 0xcbf29ce484222325ull;
+    auto add = [&hash](char byte) { hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3ull; };
+    for (qsizetype i = 0; i < name.size();) {
+        if (characterWidth(name, i) == 2) {
+            add(name[i]);
+            add(name[i + 1]);
+            i += 2;
+        } else {
+            add(foldedByte(name[i]));
+            ++i;
+        }
+    }
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
+    return size_t(hash);
+}
+
+// The hash of a key of one section: the same key name in another section is
+// another entry.
+size_t keyHash(size_t nameHash, qsizetype section)
+{
+    return nameHash ^ (size_t(section + 1) * size_t(0x9e3779b97f4a7c15ull));
+}
+
+QByteArrayView cutAtZeroByte(QByteArrayView text)
+{
+    const void *zero = std::memchr(text.data(), '\0', size_t(text.size()));
+    return zero ? text.first(static_cast<const char *>(zero) - text.data()) : text;
+}
+
+QByteArrayView cutToValueRoom(QByteArrayView text)
+{
+    return text.first(qMin(text.size(), kValueRoom));
 }
 
 QByteArray finishedValue(QByteArrayView raw)
@@ -88,12 +140,51 @@ QByteArray finishedValue(QByteArrayView raw)
         && value.back() == value.front()) {
         value = value.sliced(1, value.size() - 2);
     }
-    return bytesToText(value.first(qMin(value.size(), kValueRoom)).toByteArray());
+    return cutToValueRoom(cutAtZeroByte(value)).toByteArray();
 }
 
-QByteArray trimmedPath(const QByteArray &path)
+// The default as the profile functions give it back: only what a C string
+// holds, without trailing blanks, cut like a value.
+QByteArray finishedDefault(const QByteArray &defaultValue)
 {
-    return withoutLeadingControls(path).toByteArray();
+    QByteArrayView text = cutAtZeroByte(defaultValue);
+    qsizetype last = text.size();
+    while (last > 0 && text[last - 1] == ' ')
+        --last;
+    text = cutToValueRoom(text.first(last));
+    return text.size() == defaultValue.size() ? defaultValue : text.toByteArray();
+}
+
+// The views of a snapshot point into its content, so the content must be
+// held, not merely borrowed.
+QByteArray heldBytes(const QByteArray &content)
+{
+    QByteArray held = content;
+    if (!held.data_ptr().isMutable())
+        held.detach();
+    return held;
+}
+
+void classifyLine(IniLine &line)
+{
+    const QByteArrayView body = line.body;
+    qsizetype first = 0;
+    while (first < body.size() && isBlank(body[first]))
+        ++first;
+    if (first < body.size() && body[first] == '[') {
+        const qsizetype close = findByte(body, ']', first + 1);
+        if (close >= 0) {
+            line.kind = IniLine::Kind::Header;
+            line.name = trimmedName(body.sliced(first + 1, close - first - 1));
+            return;
+        }
+    }
+    const qsizetype equals = findByte(body, '=', first);
+    if (equals >= 0) {
+        line.kind = IniLine::Kind::Key;
+        line.name = trimBlanks(body.sliced(first, equals - first));
+        line.value = body.sliced(equals + 1);
+    }
 }
 
 // The reader itself decides whether a written header or key line would be
@@ -105,8 +196,8 @@ bool readsBackAs(const QByteArray &lineText, IniLine::Kind kind, const QByteArra
 {
     IniLine line;
     line.body = lineText;
-    const IniLine classified = classifyLine(line);
-    return classified.kind == kind && classified.name == name;
+    classifyLine(line);
+    return line.kind == kind && line.name == name;
 }
 
 QString refusalReason(const QByteArray &section, const QByteArray &key, const QByteArray &value)
@@ -139,13 +230,13 @@ QString refusalOfAny(const QList<IniWrite> &writes)
     return {};
 }
 
-// The bytes that end the content's last line before new lines are added
-// after it, so that a last line without a line end keeps its own bytes.
-QByteArray lineEndToComplete(const QByteArray &content)
+// The bytes that end the content's last line before new lines go after it:
+// none when it has a line end of its own, whatever kind it is.
+QByteArrayView lineEndToComplete(QByteArrayView content)
 {
-    if (content.isEmpty() || content.endsWith('\n'))
+    if (content.isEmpty() || content.back() == '\n' || content.back() == '\r')
         return {};
-    return content.endsWith('\r') ? QByteArray("\n") : QByteArray(kNewLineEnd);
+    return kNewLineEnd;
 }
 
 // Where a key of a section is, or where it would go.
@@ -154,104 +245,237 @@ struct KeyPlace {
     bool keyFound = false;
     qsizetype keyLineStart = 0;
     qsizetype keyLineBodyEnd = 0;
-    QByteArray keySpelling;
-    qsizetype insertAt = 0;          // end of the section's last key line (or header)
-    bool insertAfterLineFeed = true; // false when that line is the last one, without line feed
+    QByteArrayView keySpelling;
+    qsizetype insertAt = 0;  // end of the section's last key line (or header)
 };
 
-KeyPlace findKeyPlace(const QByteArray &content, const QByteArray &wantedSection, const QByteArray &wantedKey)
+KeyPlace findKeyPlace(QByteArrayView content, QByteArrayView wantedSection, QByteArrayView wantedKey)
 {
     KeyPlace place;
-    forEachIniLine(content, [&](const IniLine &line) {
+    IniLineReader reader(content);
+    IniLine line;
+    while (reader.next(line)) {
         if (line.kind == IniLine::Kind::Header) {
             if (place.sectionFound)
-                return false;
-            if (foldedName(line.name) == wantedSection) {
+                break;
+            if (sameName(line.name, wantedSection)) {
                 place.sectionFound = true;
                 place.insertAt = line.end;
-                place.insertAfterLineFeed = line.endsInLineFeed;
             }
-            return true;
-        }
-        if (place.sectionFound && line.kind == IniLine::Kind::Key) {
+        } else if (place.sectionFound && line.kind == IniLine::Kind::Key) {
             place.insertAt = line.end;
-            place.insertAfterLineFeed = line.endsInLineFeed;
-            if (foldedName(line.name) == wantedKey) {
+            if (sameName(line.name, wantedKey)) {
                 place.keyFound = true;
                 place.keyLineStart = line.start;
                 place.keyLineBodyEnd = line.bodyEnd;
-                place.keySpelling = line.name.toByteArray();
-                return false;
+                place.keySpelling = line.name;
+                break;
             }
         }
-        return true;
-    });
+    }
     return place;
 }
 
-QByteArray contentWithValue(const QByteArray &content, const QByteArray &section, const QByteArray &key,
-                            const QByteArray &value)
+// One write, in place: the bytes before the change stay where they are and
+// the rest moves once.
+void applyWrite(QByteArray &content, const QByteArray &section, const QByteArray &key, const QByteArray &value)
 {
-    const KeyPlace place = findKeyPlace(content, foldedName(section), foldedName(key));
+    const KeyPlace place = findKeyPlace(content, section, key);
     if (place.keyFound) {
-        return content.left(place.keyLineStart) + place.keySpelling + '=' + value
-                + content.mid(place.keyLineBodyEnd);
+        const QByteArray keyLine = place.keySpelling.toByteArray() + '=' + value;
+        content.replace(place.keyLineStart, place.keyLineBodyEnd - place.keyLineStart, keyLine);
+        return;
     }
     const QByteArray keyLine = key + '=' + value + kNewLineEnd;
     if (place.sectionFound) {
-        const QByteArray lineEnd =
-                place.insertAfterLineFeed ? QByteArray() : lineEndToComplete(content);
-        return content.left(place.insertAt) + lineEnd + keyLine + content.mid(place.insertAt);
+        // A section's last line without a line end is the file's last line.
+        const QByteArrayView lineEnd = lineEndToComplete(QByteArrayView(content).first(place.insertAt));
+        content.insert(place.insertAt, lineEnd.toByteArray() + keyLine);
+        return;
     }
-    return content + lineEndToComplete(content) + '[' + section + ']' + kNewLineEnd + keyLine;
+    content.append(lineEndToComplete(content).toByteArray() + '[' + section + ']' + kNewLineEnd + keyLine);
 }
 
 } // namespace
 
-void forEachIniLine(QByteArrayView content, const std::function<bool(const IniLine &)> &visit)
+// ---- Lines -------------------------------------------------------------------
+
+qsizetype IniLineReader::nextOf(char byte, qsizetype &cached) const
 {
-    qsizetype start = 0;
-    while (start < content.size()) {
-        IniLine line;
-        line.start = start;
-        const qsizetype lineFeed = content.indexOf('\n', start);
-        line.endsInLineFeed = lineFeed >= 0;
-        line.end = line.endsInLineFeed ? lineFeed + 1 : content.size();
-        line.bodyEnd = line.endsInLineFeed ? lineFeed : content.size();
-        if (line.bodyEnd > start && content[line.bodyEnd - 1] == '\r')
-            --line.bodyEnd;
-        line.body = content.sliced(start, line.bodyEnd - start);
-        if (!visit(classifyLine(line)))
-            return;
-        start = line.end;
+    if (cached < m_position) {
+        const char *data = m_content.data();
+        const void *found = std::memchr(data + m_position, byte, size_t(m_content.size() - m_position));
+        cached = found ? static_cast<const char *>(found) - data : m_content.size();
     }
+    return cached;
 }
 
-QByteArray readIniValue(const QByteArray &path, const QByteArray &section, const QByteArray &key,
-                        const QByteArray &defaultValue)
+bool IniLineReader::next(IniLine &line)
 {
-    const QByteArray filePath = trimmedPath(path);
-    const QByteArray wantedSection = foldedName(argumentName(section));
-    // An empty path gives the empty text, like an empty section or key, and
-    // not the default: the file is not read at all.
-    if (filePath.isEmpty() || wantedSection.isEmpty())
+    const qsizetype size = m_content.size();
+    if (m_position >= size)
+        return false;
+    const qsizetype lineFeed = nextOf('\n', m_nextLineFeed);
+    const qsizetype carriageReturn = nextOf('\r', m_nextCarriageReturn);
+    line = IniLine();
+    line.start = m_position;
+    if (carriageReturn < lineFeed) {
+        line.bodyEnd = carriageReturn;
+        const bool followedByLineFeed = carriageReturn + 1 == lineFeed && lineFeed < size;
+        line.end = followedByLineFeed ? lineFeed + 1 : carriageReturn + 1;
+    } else {
+        line.bodyEnd = lineFeed;
+        line.end = lineFeed < size ? lineFeed + 1 : size;
+    }
+    line.hasLineEnd = line.end > line.bodyEnd;
+    line.body = m_content.sliced(line.start, line.bodyEnd - line.start);
+    classifyLine(line);
+    m_position = line.end;
+    return true;
+}
+
+// ---- Look-ups ------------------------------------------------------------------
+
+IniName::IniName(const QByteArray &name)
+{
+    const QByteArrayView trimmed = trimmedName(name);
+    m_name = trimmed.size() == name.size() ? name : trimmed.toByteArray();
+    m_hash = foldedHash(m_name);
+}
+
+bool IniSnapshot::Entry::operator==(const Entry &other) const
+{
+    return section == other.section && sameName(name, other.name);
+}
+
+IniSnapshot IniSnapshot::read(const QByteArray &path)
+{
+    return fromContent(readWholeFile(withoutLeadingControls(path).toByteArray()));
+}
+
+IniSnapshot IniSnapshot::fromContent(const QByteArray &content)
+{
+    return parse(content, nullptr);
+}
+
+IniSnapshot IniSnapshot::parse(const QByteArray &content, const IniName *onlySection)
+{
+    IniSnapshot snapshot;
+    snapshot.m_content = heldBytes(content);
+    IniLineReader reader(snapshot.m_content);
+    IniLine line;
+    qsizetype current = -1;
+    while (reader.next(line)) {
+        if (line.kind == IniLine::Kind::Header) {
+            if (onlySection && !sameName(line.name, onlySection->m_name)) {
+                // The one section wanted has been read whole.
+                if (!snapshot.m_sections.isEmpty())
+                    break;
+                current = -1;
+                continue;
+            }
+            snapshot.addSection(line.name, current);
+        } else if (current >= 0 && line.kind == IniLine::Kind::Key) {
+            snapshot.addKey(line.name, line.value, current);
+        }
+    }
+    return snapshot;
+}
+
+// A later duplicate of a section is never read: its keys go nowhere.
+void IniSnapshot::addSection(QByteArrayView name, qsizetype &current)
+{
+    const qsizetype count = m_sections.size();
+    qsizetype &number = m_sections[Entry{name, foldedHash(name), -1}];
+    current = m_sections.size() > count ? (number = count) : -1;
+}
+
+// The first of duplicate keys is the one found.
+void IniSnapshot::addKey(QByteArrayView name, QByteArrayView value, qsizetype current)
+{
+    const qsizetype count = m_values.size();
+    ValueSpan &span = m_values[Entry{name, keyHash(foldedHash(name), current), current}];
+    if (m_values.size() > count)
+        span = ValueSpan{value.data() - m_content.constData(), value.size()};
+}
+
+qsizetype IniSnapshot::sectionNumber(QByteArrayView name, size_t hash) const
+{
+    const auto found = m_sections.constFind(Entry{name, hash, -1});
+    return found == m_sections.cend() ? -1 : *found;
+}
+
+QByteArray IniSnapshot::lookUp(QByteArrayView section, size_t sectionHash, QByteArrayView key,
+                               size_t nameHashOfKey, const QByteArray &defaultValue) const
+{
+    if (section.isEmpty() || key.isEmpty())
         return {};
-    return IniSnapshot::parse(readWholeFile(filePath), &wantedSection).value(section, key, defaultValue);
+    const qsizetype number = sectionNumber(section, sectionHash);
+    if (number < 0)
+        return finishedDefault(defaultValue);
+    const auto found = m_values.constFind(Entry{key, keyHash(nameHashOfKey, number), number});
+    if (found == m_values.cend())
+        return finishedDefault(defaultValue);
+    return finishedValue(QByteArrayView(m_content).sliced(found->start, found->size));
 }
 
-Result writeIniValue(const QByteArray &path, const QByteArray &section, const QByteArray &key,
-                     const QByteArray &value)
+QByteArray IniSnapshot::value(const QByteArray &section, const QByteArray &key,
+                              const QByteArray &defaultValue) const
 {
-    return writeIniValues(path, {{section, key, value}});
+    const QByteArrayView wantedSection = trimmedName(section);
+    const QByteArrayView wantedKey = trimmedName(key);
+    return lookUp(wantedSection, foldedHash(wantedSection), wantedKey, foldedHash(wantedKey), defaultValue);
 }
+
+QByteArray IniSnapshot::value(const IniName &section, const IniName &key, const QByteArray &defaultValue) const
+{
+    return lookUp(section.m_name, section.m_hash, key.m_name, key.m_hash, defaultValue);
+}
+
+bool IniSnapshot::hasSection(const QByteArray &section) const
+{
+    const QByteArrayView wanted = trimmedName(section);
+    return !wanted.isEmpty() && sectionNumber(wanted, foldedHash(wanted)) >= 0;
+}
+
+QByteArray readIniValueIn(const QByteArray &content, const QByteArray &section, const QByteArray &key,
+                          const QByteArray &defaultValue)
+{
+    const IniName wantedSection(section);
+    const IniName wantedKey(key);
+    if (wantedSection.isEmpty() || wantedKey.isEmpty())
+        return {};
+    return IniSnapshot::parse(content, &wantedSection).value(wantedSection, wantedKey, defaultValue);
+}
+
+// ---- Writes --------------------------------------------------------------------
 
 Result applyIniWrites(QByteArray &content, const QList<IniWrite> &writes)
 {
     if (const QString refusal = refusalOfAny(writes); !refusal.isEmpty())
         return Result::failure(refusal);
     for (const IniWrite &write : writes)
-        content = contentWithValue(content, argumentName(write.section), argumentName(write.key), write.value);
+        applyWrite(content, argumentName(write.section), argumentName(write.key), write.value);
     return Result::success();
+}
+
+// ---- On a file -------------------------------------------------------------------
+
+QByteArray readIniValue(const QByteArray &path, const QByteArray &section, const QByteArray &key,
+                        const QByteArray &defaultValue)
+{
+    const QByteArray filePath = withoutLeadingControls(path).toByteArray();
+    // An empty path gives the empty text, like an empty section or key, and
+    // not the default: the file is not read at all.
+    if (filePath.isEmpty() || IniName(section).isEmpty() || IniName(key).isEmpty())
+        return {};
+    return readIniValueIn(readWholeFile(filePath), section, key, defaultValue);
+}
+
+Result writeIniValue(const QByteArray &path, const QByteArray &section, const QByteArray &key,
+                     const QByteArray &value)
+{
+    return writeIniValues(path, {{section, key, value}});
 }
 
 Result writeIniValues(const QByteArray &path, const QList<IniWrite> &writes)
@@ -266,59 +490,4 @@ Result writeIniValues(const QByteArray &path, const QList<IniWrite> &writes)
     if (Result applied = applyIniWrites(content, writes); !applied)
         return applied;
     return writeWholeFile(path, {content});
-}
-
-IniSnapshot IniSnapshot::read(const QByteArray &path)
-{
-    return fromContent(readWholeFile(trimmedPath(path)));
-}
-
-IniSnapshot IniSnapshot::fromContent(const QByteArray &content)
-{
-    return parse(content, nullptr);
-}
-
-IniSnapshot IniSnapshot::parse(QByteArrayView content, const QByteArray *onlySection)
-{
-    IniSnapshot snapshot;
-    qsizetype current = -1;
-    forEachIniLine(content, [&](const IniLine &line) {
-        if (line.kind == IniLine::Kind::Header) {
-            const QByteArray name = foldedName(line.name);
-            if (onlySection && name != *onlySection) {
-                current = -1;
-                // The one section wanted has been read whole.
-                return snapshot.m_sections.isEmpty();
-            }
-            if (snapshot.m_sectionIndex.contains(name)) {
-                current = -1;  // a later duplicate is never read
-            } else {
-                current = snapshot.m_sections.size();
-                snapshot.m_sectionIndex.insert(name, current);
-                snapshot.m_sections.append(Keys());
-            }
-        } else if (current >= 0 && line.kind == IniLine::Kind::Key) {
-            Keys &keys = snapshot.m_sections[current];
-            const QByteArray name = foldedName(line.name);
-            if (!keys.contains(name))
-                keys.insert(name, finishedValue(line.value));
-        }
-        return true;
-    });
-    return snapshot;
-}
-
-QByteArray IniSnapshot::value(const QByteArray &section, const QByteArray &key,
-                              const QByteArray &defaultValue) const
-{
-    const QByteArray wantedSection = foldedName(argumentName(section));
-    const QByteArray wantedKey = foldedName(argumentName(key));
-    if (wantedSection.isEmpty() || wantedKey.isEmpty())
-        return {};
-    const auto index = m_sectionIndex.constFind(wantedSection);
-    if (index == m_sectionIndex.cend())
-        return defaultValue;
-    const Keys &keys = m_sections[*index];
-    const auto found = keys.constFind(wantedKey);
-    return found == keys.cend() ? defaultValue : *found;
 }
