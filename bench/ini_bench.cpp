@@ -13,7 +13,7 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -173,18 +173,40 @@ void reloadFromSnapshot(const QByteArray &path)
     }
 }
 
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The processor time of this thread, which other processes on a busy
+// machine do not stretch as they stretch the wall clock.
 template<typename Work>
 double millisecondsOf(Work &&work)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadMilliseconds();
     work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return threadMilliseconds() - start;
 }
 
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The same with the keys prepared once, as a refresh pass can hold them.
+void reloadWithPreparedKeys(const QByteArray &path)
+{
+    static const std::array<IniName, 6> keys = {IniName(kKeys[0]), IniName(kKeys[1]), IniName(kKeys[2]),
+                                                IniName(kKeys[3]), IniName(kKeys[4]), IniName(kKeys[5])};
+    const SettingsSnapshot snapshot = readSettingsSnapshot(path);
+    for (const QByteArray &name : snapshot.itemNames) {
+        const IniName section(name);
+        for (const IniName &key : keys)
+            benchmark::DoNotOptimize(snapshot.values.value(section, key));
+    }
 }
 
 // Ours and the floor in turns within the same run, so that a noisy machine
@@ -194,14 +216,18 @@ void BM_ReloadAgainstHashFloor(benchmark::State &state)
     const int items = int(state.range(0));
     const SettingsOnDisk settings(items);
     std::vector<double> ours;
+    std::vector<double> prepared;
     std::vector<double> floor;
     for (auto _ : state) {
         floor.push_back(millisecondsOf([&] { reloadPlainly(settings.path()); }));
         ours.push_back(millisecondsOf([&] { reloadFromSnapshot(settings.path()); }));
+        prepared.push_back(millisecondsOf([&] { reloadWithPreparedKeys(settings.path()); }));
     }
-    state.counters["ours_ms"] = median(ours);
     state.counters["floor_ms"] = median(floor);
+    state.counters["ours_ms"] = median(ours);
     state.counters["ratio"] = median(ours) / median(floor);
+    state.counters["prepared_ms"] = median(prepared);
+    state.counters["prepared_ratio"] = median(prepared) / median(floor);
 }
 BENCHMARK(BM_ReloadAgainstHashFloor)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

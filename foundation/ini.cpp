@@ -3,7 +3,10 @@
 #include "foundation/files.h"
 #include "foundation/texts.h"
 
+#include <QVarLengthArray>
+
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -20,40 +23,75 @@ char foldedByte(char byte)
     return byte >= 'a' && byte <= 'z' ? char(byte - 'a' + 'A') : byte;
 }
 
+// The next character after the one at p, stepping over two-byte
+// characters; a lone lead byte at the end is a character of its own. The
+// scans below walk pointers: they run for every byte of every file read.
+const char *nextCharacter(const char *p, const char *end)
+{
+    return isLeadByte(*p) && end - p > 1 ? p + 2 : p + 1;
+}
+
+bool hasLeadByte(const char *begin, const char *end)
+{
+    for (const char *p = begin; p < end; ++p) {
+        if (isLeadByte(*p))
+            return true;
+    }
+    return false;
+}
+
 // Index of the first byte equal to wanted at or after from, stepping over
-// two-byte characters, or -1.
+// two-byte characters, or -1. Where no lead byte comes before it, the first
+// such byte found by memchr is the one.
 qsizetype findByte(QByteArrayView text, char wanted, qsizetype from)
 {
-    for (qsizetype i = from; i < text.size(); i += characterWidth(text, i)) {
-        if (text[i] == wanted)
-            return i;
+    const char *begin = text.data() + from;
+    const char *end = text.data() + text.size();
+    if (begin >= end)
+        return -1;
+    const auto *found = static_cast<const char *>(std::memchr(begin, wanted, size_t(end - begin)));
+    if (!found)
+        return -1;
+    if (!hasLeadByte(begin, found))
+        return found - text.data();
+    for (const char *p = begin; p < end; p = nextCharacter(p, end)) {
+        if (*p == wanted)
+            return p - text.data();
     }
     return -1;
 }
 
 QByteArrayView withoutTrailingBlanks(QByteArrayView text)
 {
-    qsizetype last = text.size();
-    while (last > 0 && isBlank(text[last - 1]))
-        --last;
-    return text.first(last);
+    const char *begin = text.data();
+    const char *end = begin + text.size();
+    while (end > begin && isBlank(end[-1]))
+        --end;
+    return QByteArrayView(begin, end);
+}
+
+QByteArrayView withoutLeadingBlanks(QByteArrayView text)
+{
+    const char *begin = text.data();
+    const char *end = begin + text.size();
+    while (begin < end && isBlank(*begin))
+        ++begin;
+    return QByteArrayView(begin, end);
 }
 
 QByteArrayView trimBlanks(QByteArrayView text)
 {
-    qsizetype first = 0;
-    while (first < text.size() && isBlank(text[first]))
-        ++first;
-    return withoutTrailingBlanks(text.sliced(first));
+    return withoutTrailingBlanks(withoutLeadingBlanks(text));
 }
 
 // Callers' paths and names lose leading control bytes and blanks.
 QByteArrayView withoutLeadingControls(QByteArrayView text)
 {
-    qsizetype first = 0;
-    while (first < text.size() && static_cast<unsigned char>(text[first]) <= 0x20)
-        ++first;
-    return text.sliced(first);
+    const char *begin = text.data();
+    const char *end = begin + text.size();
+    while (begin < end && static_cast<unsigned char>(*begin) <= 0x20)
+        ++begin;
+    return QByteArrayView(begin, end);
 }
 
 // A name as a caller gives it, and as a header holds it: without leading
@@ -62,11 +100,6 @@ QByteArrayView withoutLeadingControls(QByteArrayView text)
 QByteArrayView trimmedName(QByteArrayView name)
 {
     return withoutTrailingBlanks(withoutLeadingControls(name));
-}
-
-QByteArray argumentName(const QByteArray &name)
-{
-    return trimmedName(name).toByteArray();
 }
 
 // Names compare with ASCII letters folded to upper case; trail bytes of
@@ -79,16 +112,14 @@ bool sameName(QByteArrayView a, QByteArrayView b)
         return false;
     if (size == 0 || std::memcmp(a.data(), b.data(), size_t(size)) == 0)
         return true;
-    for (qsizetype i = 0; i < size;) {
-        if (characterWidth(a, i) == 2) {
-            if (a[i] != b[i] || a[i + 1] != b[i + 1])
-                return false;
-            i += 2;
-        } else {
-            if (foldedByte(a[i]) != foldedByte(b[i]))
-                return false;
-            ++i;
-        }
+    const char *end = a.data() + size;
+    const char *q = b.data();
+    for (const char *p = a.data(); p < end;) {
+        const char *next = nextCharacter(p, end);
+        if (next - p == 2 ? (p[0] != q[0] || p[1] != q[1]) : foldedByte(*p) != foldedByte(*q))
+            return false;
+        q += next - p;
+        p = next;
     }
     return true;
 }
@@ -99,15 +130,16 @@ size_t foldedHash(QByteArrayView name)
 {
     quint64 hash = 0xcbf29ce484222325ull;
     auto add = [&hash](char byte) { hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3ull; };
-    for (qsizetype i = 0; i < name.size();) {
-        if (characterWidth(name, i) == 2) {
-            add(name[i]);
-            add(name[i + 1]);
-            i += 2;
+    const char *end = name.data() + name.size();
+    for (const char *p = name.data(); p < end;) {
+        const char *next = nextCharacter(p, end);
+        if (next - p == 2) {
+            add(p[0]);
+            add(p[1]);
         } else {
-            add(foldedByte(name[i]));
-            ++i;
+            add(foldedByte(*p));
         }
+        p = next;
     }
     hash ^= hash >> 33;
     hash *= 0xff51afd7ed558ccdull;
@@ -124,6 +156,8 @@ size_t keyHash(size_t nameHash, qsizetype section)
 
 QByteArrayView cutAtZeroByte(QByteArrayView text)
 {
+    if (text.isEmpty())
+        return text;
     const void *zero = std::memchr(text.data(), '\0', size_t(text.size()));
     return zero ? text.first(static_cast<const char *>(zero) - text.data()) : text;
 }
@@ -165,13 +199,23 @@ QByteArray heldBytes(const QByteArray &content)
     return held;
 }
 
+// A line put together from pieces, on the stack when it is short, as names
+// and values of the settings file are.
+using LineText = QVarLengthArray<char, 256>;
+
+LineText lineOf(std::initializer_list<QByteArrayView> pieces)
+{
+    LineText line;
+    for (const QByteArrayView piece : pieces)
+        line.append(piece.data(), piece.size());
+    return line;
+}
+
 void classifyLine(IniLine &line)
 {
     const QByteArrayView body = line.body;
-    qsizetype first = 0;
-    while (first < body.size() && isBlank(body[first]))
-        ++first;
-    if (first < body.size() && body[first] == '[') {
+    const qsizetype first = withoutLeadingBlanks(body).data() - body.data();
+    if (first < body.size() && body.data()[first] == '[') {
         const qsizetype close = findByte(body, ']', first + 1);
         if (close >= 0) {
             line.kind = IniLine::Kind::Header;
@@ -192,17 +236,17 @@ void classifyLine(IniLine &line)
 // key that makes its line a header, or a name ending in a lone lead byte
 // that swallows the next byte would all make a write land where no read
 // finds it.
-bool readsBackAs(const QByteArray &lineText, IniLine::Kind kind, const QByteArray &name)
+bool readsBackAs(const LineText &lineText, IniLine::Kind kind, QByteArrayView name)
 {
     IniLine line;
-    line.body = lineText;
+    line.body = QByteArrayView(lineText.constData(), lineText.size());
     classifyLine(line);
     return line.kind == kind && line.name == name;
 }
 
-QString refusalReason(const QByteArray &section, const QByteArray &key, const QByteArray &value)
+QString refusalReason(QByteArrayView section, QByteArrayView key, QByteArrayView value)
 {
-    auto breaksLines = [](const QByteArray &text) {
+    auto breaksLines = [](QByteArrayView text) {
         return text.contains('\n') || text.contains('\r') || text.contains('\0');
     };
     if (section.isEmpty())
@@ -211,9 +255,9 @@ QString refusalReason(const QByteArray &section, const QByteArray &key, const QB
         return QStringLiteral("键名为空");
     if (breaksLines(section) || breaksLines(key) || breaksLines(value))
         return QStringLiteral("名称或值中含有换行符或空字符");
-    if (!readsBackAs('[' + section + ']', IniLine::Kind::Header, section))
+    if (!readsBackAs(lineOf({"[", section, "]"}), IniLine::Kind::Header, section))
         return QStringLiteral("项目名称中含有“]”或不完整的字符");
-    if (!readsBackAs(key + '=' + value, IniLine::Kind::Key, key))
+    if (!readsBackAs(lineOf({key, "=", value}), IniLine::Kind::Key, key))
         return QStringLiteral("键名中含有“=”、以“[”开头或含有不完整的字符");
     return {};
 }
@@ -223,7 +267,7 @@ QString refusalReason(const QByteArray &section, const QByteArray &key, const QB
 QString refusalOfAny(const QList<IniWrite> &writes)
 {
     for (const IniWrite &write : writes) {
-        QString refusal = refusalReason(argumentName(write.section), argumentName(write.key), write.value);
+        QString refusal = refusalReason(trimmedName(write.section), trimmedName(write.key), write.value);
         if (!refusal.isEmpty())
             return refusal;
     }
@@ -278,22 +322,27 @@ KeyPlace findKeyPlace(QByteArrayView content, QByteArrayView wantedSection, QByt
 
 // One write, in place: the bytes before the change stay where they are and
 // the rest moves once.
-void applyWrite(QByteArray &content, const QByteArray &section, const QByteArray &key, const QByteArray &value)
+void applyWrite(QByteArray &content, QByteArrayView section, QByteArrayView key, const QByteArray &value)
 {
     const KeyPlace place = findKeyPlace(content, section, key);
     if (place.keyFound) {
-        const QByteArray keyLine = place.keySpelling.toByteArray() + '=' + value;
-        content.replace(place.keyLineStart, place.keyLineBodyEnd - place.keyLineStart, keyLine);
+        // The spelling is a view into the content, so the line is put
+        // together before the content changes.
+        const LineText keyLine = lineOf({place.keySpelling, "=", value});
+        content.replace(place.keyLineStart, place.keyLineBodyEnd - place.keyLineStart,
+                        QByteArrayView(keyLine.constData(), keyLine.size()));
         return;
     }
-    const QByteArray keyLine = key + '=' + value + kNewLineEnd;
     if (place.sectionFound) {
         // A section's last line without a line end is the file's last line.
-        const QByteArrayView lineEnd = lineEndToComplete(QByteArrayView(content).first(place.insertAt));
-        content.insert(place.insertAt, lineEnd.toByteArray() + keyLine);
+        const LineText lines =
+                lineOf({lineEndToComplete(QByteArrayView(content).first(place.insertAt)), key, "=", value, kNewLineEnd});
+        content.insert(place.insertAt, QByteArrayView(lines.constData(), lines.size()));
         return;
     }
-    content.append(lineEndToComplete(content).toByteArray() + '[' + section + ']' + kNewLineEnd + keyLine);
+    const LineText lines =
+            lineOf({lineEndToComplete(content), "[", section, "]", kNewLineEnd, key, "=", value, kNewLineEnd});
+    content.append(QByteArrayView(lines.constData(), lines.size()));
 }
 
 } // namespace
@@ -455,7 +504,7 @@ Result applyIniWrites(QByteArray &content, const QList<IniWrite> &writes)
     if (const QString refusal = refusalOfAny(writes); !refusal.isEmpty())
         return Result::failure(refusal);
     for (const IniWrite &write : writes)
-        applyWrite(content, argumentName(write.section), argumentName(write.key), write.value);
+        applyWrite(content, trimmedName(write.section), trimmedName(write.key), write.value);
     return Result::success();
 }
 
