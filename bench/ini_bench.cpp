@@ -120,6 +120,23 @@ void BM_SingleWrite(benchmark::State &state)
 }
 BENCHMARK(BM_SingleWrite)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// One value changed in memory, without the disk: what a single write costs
+// besides the read and the atomic rewrite.
+void BM_WriteInMemory(benchmark::State &state)
+{
+    const int items = int(state.range(0));
+    const QByteArray content = settingsContent(items);
+    const QByteArray last = itemName(items - 1);
+    int n = 0;
+    for (auto _ : state) {
+        QByteArray changed = content;
+        if (!applyIniWrites(changed, {{last, storedtext::kStatusKey, QByteArray::number(n++ % 2)}}))
+            state.SkipWithError("write refused");
+        benchmark::DoNotOptimize(changed);
+    }
+}
+BENCHMARK(BM_WriteInMemory)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 // ---- Reload against its floor ---------------------------------------------
 
 // The floor of a reload: the same file read and parsed into plain hashes
