@@ -37,6 +37,54 @@ public:
     IniFile() : ScratchFile("settings.ini") {}
 };
 
+// ---- Lines -----------------------------------------------------------------
+
+struct LinesCase {
+    const char *name;
+    QByteArray content;
+    QList<QByteArray> bodies;
+    bool lastHasLineEnd;
+};
+
+class IniLines : public testing::TestWithParam<LinesCase> {};
+
+// The lines cover the content without gap or overlap; each body is the line
+// without its line end.
+TEST_P(IniLines, SplitAtEveryKindOfLineEnd)
+{
+    const LinesCase &c = GetParam();
+    QList<QByteArray> bodies;
+    qsizetype next = 0;
+    bool lastHasLineEnd = false;
+    forEachIniLine(c.content, [&](const IniLine &line) {
+        EXPECT_EQ(line.start, next);
+        EXPECT_LE(line.bodyEnd, line.end);
+        bodies.append(line.body.toByteArray());
+        next = line.end;
+        lastHasLineEnd = line.hasLineEnd;
+        return true;
+    });
+    EXPECT_EQ(next, c.content.size());
+    EXPECT_EQ(bodies, c.bodies);
+    if (!c.bodies.isEmpty())
+        EXPECT_EQ(lastHasLineEnd, c.lastHasLineEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, IniLines, testing::Values(
+    LinesCase{"empty", "", {}, false},
+    LinesCase{"carriage return and line feed", "a\r\nb\r\n", {"a", "b"}, true},
+    LinesCase{"no final line end", "a\r\nb", {"a", "b"}, false},
+    LinesCase{"line feeds alone", "a\nb\n", {"a", "b"}, true},
+    LinesCase{"carriage returns alone", "a\rb\r", {"a", "b"}, true},
+    LinesCase{"line feed then carriage return", "a\n\rb", {"a", "", "b"}, false},
+    LinesCase{"carriage return before a line end", "a\r\r\nb", {"a", "", "b"}, false},
+    LinesCase{"only a line end", "\r\n", {""}, true},
+    LinesCase{"only a carriage return", "\r", {""}, true},
+    LinesCase{"lead byte before a line feed", "\x81\nb", {"\x81", "b"}, false},
+    LinesCase{"lead byte before a carriage return", "a\x81\r\nb", {"a\x81", "b"}, false},
+    LinesCase{"zero byte and end-of-text byte inside", bytes("a\0b\x1a\nc", 6), {bytes("a\0b\x1a", 4), "c"}, false}),
+    caseName<LinesCase>);
+
 // ---- Reading -------------------------------------------------------------
 
 struct ReadCase {
@@ -100,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, IniReading, testing::Values(
     ReadCase{"empty section argument", "[S]\r\nk=1\r\n", "", "k", "d", ""},
     ReadCase{"blank section argument", "[S]\r\nk=1\r\n", " \t", "k", "d", ""},
     ReadCase{"empty key argument", "[S]\r\nk=1\r\n", "S", "", "d", ""},
+    ReadCase{"key with leading control bytes out of reach", bytes("[S]\r\n\x1d\0k=1\r\n", 13), "S", bytes("\x1d\0k", 3), "d", "d"},
     ReadCase{"control bytes before arguments trimmed", "[S]\r\nk=1\r\n", "\x01\t S", "\x1f k", "d", "1"},
     ReadCase{"trailing blanks of arguments ignored", "[S]\r\nk=1\r\n", "S \t", "k ", "d", "1"},
     ReadCase{"value of 10239 bytes whole", "[S]\r\nk=" + QByteArray(10239, 'v') + "\r\n", "S", "k", "", QByteArray(10239, 'v')},
