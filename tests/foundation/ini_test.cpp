@@ -66,8 +66,9 @@ TEST_P(IniLines, SplitAtEveryKindOfLineEnd)
     });
     EXPECT_EQ(next, c.content.size());
     EXPECT_EQ(bodies, c.bodies);
-    if (!c.bodies.isEmpty())
+    if (!c.bodies.isEmpty()) {
         EXPECT_EQ(lastHasLineEnd, c.lastHasLineEnd);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, IniLines, testing::Values(
