@@ -157,9 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         checkRemovalCutsOnePiece(content, listed, choices);
         break;
     }
-    case 2:
-        checkWriteReadsBack(content, snapshot, namesInContent(content), chooseWrite(namesInContent(content), choices, 0));
+    case 2: {
+        const Names names = namesInContent(content);
+        checkWriteReadsBack(content, snapshot, names, chooseWrite(names, choices, 0));
         break;
+    }
     default: {
         const Names names = namesInContent(content);
         QList<IniWrite> writes;
