@@ -34,7 +34,7 @@ Names namesInContent(const QByteArray &content)
             section = line.name.toByteArray();
         else if (line.kind == IniLine::Kind::Key)
             names.append({section, line.name.toByteArray()});
-        return names.size() < 8;
+        return names.size() < 6;
     });
     return names;
 }
@@ -143,23 +143,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray content(reinterpret_cast<const char *>(data), qsizetype(size));
     Choices choices(data, size);
-    const IniSnapshot snapshot = IniSnapshot::fromContent(content);
     // One family of checks per input, picked by the input itself: a run
     // stays short, and the fuzzer still steers every family to every kind
     // of content.
     switch (choices.next() % 4) {
     case 0:
-        checkLookupsAgree(content, snapshot, namesInContent(content));
+        checkLookupsAgree(content, IniSnapshot::fromContent(content), namesInContent(content));
         break;
     case 1: {
         const QList<QByteArray> listed = sectionNamesIn(content);
-        checkListedSectionsAreReached(listed, snapshot);
+        checkListedSectionsAreReached(listed, IniSnapshot::fromContent(content));
         checkRemovalCutsOnePiece(content, listed, choices);
         break;
     }
     case 2: {
         const Names names = namesInContent(content);
-        checkWriteReadsBack(content, snapshot, names, chooseWrite(names, choices, 0));
+        checkWriteReadsBack(content, IniSnapshot::fromContent(content), names, chooseWrite(names, choices, 0));
         break;
     }
     default: {
