@@ -1,16 +1,19 @@
 #include "history/history_file.h"
 
+#include "bench/memory_peak.h"
 #include "foundation/codepage.h"
 #include "foundation/files.h"
+#include "history/history_records.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 namespace {
 
-// The 5.1 example record, with a different item name per line.
+// The example record of a checkout, with a different item name per line.
 QByteArray monthContent(int records)
 {
     const QByteArray rest =
@@ -24,18 +27,26 @@ QByteArray monthContent(int records)
     return content;
 }
 
+// Writes the month file into the folder; its GBK path, empty on failure.
+QByteArray writeMonthFile(const QTemporaryDir &dir, const QByteArray &content)
+{
+    const QString path = dir.filePath(QStringLiteral("202507.WD.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return {};
+    return unicodeToGbk(path);
+}
+
+// The plain reading, kept as the reference of the fast one.
 void BM_ReadHistoryFile(benchmark::State &state)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("202507.WD.txt"));
     const QByteArray content = monthContent(int(state.range(0)));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
+    const QByteArray gbkPath = writeMonthFile(dir, content);
+    if (gbkPath.isEmpty()) {
         state.SkipWithError("cannot write the month file");
         return;
     }
-    file.close();
-    const QByteArray gbkPath = unicodeToGbk(path);
     for (auto _ : state) {
         const QList<QList<QByteArray>> records = readHistoryFile(gbkPath);
         if (records.size() != state.range(0))
@@ -46,6 +57,49 @@ void BM_ReadHistoryFile(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReadHistoryFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Reading a month as the history window does, against the floor measured in
+// the same run: decoding the same bytes, already in memory, from GBK to
+// Unicode in process. Reports both times, their ratio, and the peak memory of
+// one reading as a multiple of the file size.
+void BM_ReadHistoryRecordsAgainstGbkDecode(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QByteArray content = monthContent(int(state.range(0)));
+    const QByteArray gbkPath = writeMonthFile(dir, content);
+    if (gbkPath.isEmpty()) {
+        state.SkipWithError("cannot write the month file");
+        return;
+    }
+    qint64 oursNs = 0;
+    qint64 floorNs = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        {
+            timer.start();
+            const HistoryRecords records = readHistoryRecords(gbkPath);
+            benchmark::DoNotOptimize(records.field(records.count() - 1, 0).data());
+            oursNs += timer.nsecsElapsed();
+            if (records.count() != state.range(0))
+                state.SkipWithError("wrong record count");
+        }
+        state.PauseTiming();
+        timer.start();
+        const QString decoded = gbkToUnicode(content);
+        benchmark::DoNotOptimize(decoded.constData());
+        floorNs += timer.nsecsElapsed();
+        state.ResumeTiming();
+    }
+    const MemoryPeak peak;
+    const HistoryRecords records = readHistoryRecords(gbkPath);
+    const double iterations = double(state.iterations());
+    state.counters["file_MB"] = double(content.size()) / 1e6;
+    state.counters["ours_ms"] = double(oursNs) / 1e6 / iterations;
+    state.counters["gbk_decode_ms"] = double(floorNs) / 1e6 / iterations;
+    state.counters["time_ratio"] = double(oursNs) / double(floorNs);
+    state.counters["peak_per_file_size"] = double(peak.growth()) / double(content.size());
+}
+BENCHMARK(BM_ReadHistoryRecordsAgainstGbkDecode)->Arg(10'000)->Arg(30'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void BM_AppendHistoryLine(benchmark::State &state)
 {
