@@ -127,6 +127,11 @@ HistoryRecords HistoryRecords::fromBytes(QByteArray bytes)
     HistoryRecords records;
     if (bytes.size() > kMaxBytes)
         return records;
+    // Room for a month of ordinary records (about ten bytes a field, a
+    // hundred a line) from the start, so the lists seldom have to grow.
+    records.m_fieldStarts.reserve(bytes.size() / 10 + 16);
+    records.m_recordEnds.reserve(bytes.size() / 100 + 4);
+    records.m_firstFields.reserve(bytes.size() / 100 + 5);
     records.m_bytes = std::move(bytes);
     Scanner(records).scan();
     return records;
@@ -134,16 +139,18 @@ HistoryRecords HistoryRecords::fromBytes(QByteArray bytes)
 
 qsizetype HistoryRecords::fieldCount(qsizetype record) const
 {
-    return qsizetype(m_firstFields.at(record + 1)) - qsizetype(m_firstFields.at(record));
+    Q_ASSERT(record >= 0 && record < count());
+    const quint32 *firstFields = m_firstFields.constData();
+    return qsizetype(firstFields[record + 1]) - qsizetype(firstFields[record]);
 }
 
 QByteArrayView HistoryRecords::field(qsizetype record, qsizetype field) const
 {
-    const qsizetype index = qsizetype(m_firstFields.at(record)) + field;
-    Q_ASSERT(field >= 0 && index < qsizetype(m_firstFields.at(record + 1)));
-    const qsizetype start = m_fieldStarts.at(index);
-    const qsizetype end = field + 1 < fieldCount(record) ? qsizetype(m_fieldStarts.at(index + 1)) - 1
-                                                           : qsizetype(m_recordEnds.at(record));
+    Q_ASSERT(field >= 0 && field < fieldCount(record));
+    const quint32 *starts = m_fieldStarts.constData() + m_firstFields.constData()[record];
+    const qsizetype start = starts[field];
+    const qsizetype end = field + 1 < fieldCount(record) ? qsizetype(starts[field + 1]) - 1
+                                                           : qsizetype(m_recordEnds.constData()[record]);
     return QByteArrayView(m_bytes.constData() + start, end - start);
 }
 
