@@ -58,11 +58,13 @@ void BM_ReadHistoryFile(benchmark::State &state)
 }
 BENCHMARK(BM_ReadHistoryFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Reading a month as the history window does, against the floor measured in
+// Reads a month of state.range(0) records with read (which holds the records
+// it read while it runs, and gives their count) against the floor measured in
 // the same run: decoding the same bytes, already in memory, from GBK to
 // Unicode in process. Reports both times, their ratio, and the peak memory of
 // one reading as a multiple of the file size.
-void BM_ReadHistoryRecordsAgainstGbkDecode(benchmark::State &state)
+template <typename Read>
+void readAgainstGbkDecode(benchmark::State &state, Read read)
 {
     QTemporaryDir dir;
     const QByteArray content = monthContent(int(state.range(0)));
@@ -73,16 +75,12 @@ void BM_ReadHistoryRecordsAgainstGbkDecode(benchmark::State &state)
     }
     qint64 oursNs = 0;
     qint64 floorNs = 0;
+    qint64 peakGrowth = 0;
     QElapsedTimer timer;
     for (auto _ : state) {
-        {
-            timer.start();
-            const HistoryRecords records = readHistoryRecords(gbkPath);
-            benchmark::DoNotOptimize(records.field(records.count() - 1, 0).data());
-            oursNs += timer.nsecsElapsed();
-            if (records.count() != state.range(0))
-                state.SkipWithError("wrong record count");
-        }
+        timer.start();
+        if (read(gbkPath, [&] { oursNs += timer.nsecsElapsed(); }) != state.range(0))
+            state.SkipWithError("wrong record count");
         state.PauseTiming();
         timer.start();
         const QString decoded = gbkToUnicode(content);
@@ -90,16 +88,40 @@ void BM_ReadHistoryRecordsAgainstGbkDecode(benchmark::State &state)
         floorNs += timer.nsecsElapsed();
         state.ResumeTiming();
     }
-    const MemoryPeak peak;
-    const HistoryRecords records = readHistoryRecords(gbkPath);
+    {
+        const MemoryPeak peak;
+        read(gbkPath, [&] { peakGrowth = peak.growth(); });
+    }
     const double iterations = double(state.iterations());
     state.counters["file_MB"] = double(content.size()) / 1e6;
     state.counters["ours_ms"] = double(oursNs) / 1e6 / iterations;
     state.counters["gbk_decode_ms"] = double(floorNs) / 1e6 / iterations;
     state.counters["time_ratio"] = double(oursNs) / double(floorNs);
-    state.counters["peak_per_file_size"] = double(peak.growth()) / double(content.size());
+    state.counters["peak_per_file_size"] = double(peakGrowth) / double(content.size());
+}
+
+// As the history window reads a month.
+void BM_ReadHistoryRecordsAgainstGbkDecode(benchmark::State &state)
+{
+    readAgainstGbkDecode(state, [](const QByteArray &path, const auto &done) {
+        const HistoryRecords records = readHistoryRecords(path);
+        done();
+        return records.count();
+    });
 }
 BENCHMARK(BM_ReadHistoryRecordsAgainstGbkDecode)->Arg(10'000)->Arg(30'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The plain reading, a list of fields per record, as the window read a month
+// before the fast reader.
+void BM_ReadHistoryFileAgainstGbkDecode(benchmark::State &state)
+{
+    readAgainstGbkDecode(state, [](const QByteArray &path, const auto &done) {
+        const QList<QList<QByteArray>> records = readHistoryFile(path);
+        done();
+        return records.size();
+    });
+}
+BENCHMARK(BM_ReadHistoryFileAgainstGbkDecode)->Arg(10'000)->Arg(30'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void BM_AppendHistoryLine(benchmark::State &state)
 {
