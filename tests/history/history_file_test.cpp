@@ -332,12 +332,32 @@ TEST(ReadHistoryFile, ReadsTheFixtureAsOneRecordOfElevenFields)
     EXPECT_EQ(records[0], QList<QByteArray>(expected.fields.begin(), expected.fields.end()));
 }
 
+TEST(ReadHistoryFile, ACheckoutAppendedAfterDamageIsReadAndTheDamageStays)
+{
+    TestStorage storage;
+    // What a power cut during an append can leave: zero bytes, no line end.
+    const QByteArray damaged = fixtureBytes("202507.WD.txt") + QByteArray(6, '\0');
+    writeFileBytes(storage.historyPath(), damaged);
+    const HistoryRecord record = exampleRecord();
+
+    ASSERT_TRUE(appendHistoryLine(record.toLine()).ok());
+
+    EXPECT_EQ(readFileBytes(storage.historyPath()), damaged + "\r\n" + record.toLine() + "\r\n");
+    const HistoryRecords records = readHistoryRecords(storage.historyPath());
+    const QList<QByteArray> fields(record.fields.begin(), record.fields.end());
+    EXPECT_EQ(records.toLists(), (Records{fields, fields}));
+    EXPECT_EQ(records.unreadableLines(), 1);
+}
+
 TEST(ReadHistoryFile, AMissingFileOrAFolderGivesNoRecords)
 {
     TestStorage storage;
     EXPECT_TRUE(readHistoryFile(storage.historyPath()).isEmpty());
     EXPECT_TRUE(readHistoryFile(directoryOfPath(storage.historyPath())).isEmpty());
     EXPECT_TRUE(readHistoryFile(QByteArray()).isEmpty());
+    EXPECT_TRUE(readHistoryRecords(storage.historyPath()).isEmpty());
+    EXPECT_TRUE(readHistoryRecords(directoryOfPath(storage.historyPath())).isEmpty());
+    EXPECT_TRUE(readHistoryRecords(QByteArray()).isEmpty());
 }
 
 TEST(ReadHistoryFile, ReadsBackEveryAppendedRecord)
