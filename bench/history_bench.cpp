@@ -27,26 +27,38 @@ QByteArray monthContent(int records)
     return content;
 }
 
-// Writes the month file into the folder; its GBK path, empty on failure.
-QByteArray writeMonthFile(const QTemporaryDir &dir, const QByteArray &content)
-{
-    const QString path = dir.filePath(QStringLiteral("202507.WD.txt"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        return {};
-    return unicodeToGbk(path);
-}
+// A month file of state.range(0) records in a folder of its own.
+class MonthFile {
+public:
+    // Writes the file; skips the benchmark when it cannot.
+    explicit MonthFile(benchmark::State &state) : m_content(monthContent(int(state.range(0))))
+    {
+        const QString path = m_dir.filePath(QStringLiteral("202507.WD.txt"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(m_content) == m_content.size())
+            m_path = unicodeToGbk(path);
+        else
+            state.SkipWithError("cannot write the month file");
+    }
+
+    bool written() const { return !m_path.isEmpty(); }
+    const QByteArray &content() const { return m_content; }
+    const QByteArray &path() const { return m_path; }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_content;
+    QByteArray m_path;
+};
 
 // The plain reading, kept as the reference of the fast one.
 void BM_ReadHistoryFile(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    const QByteArray content = monthContent(int(state.range(0)));
-    const QByteArray gbkPath = writeMonthFile(dir, content);
-    if (gbkPath.isEmpty()) {
-        state.SkipWithError("cannot write the month file");
+    const MonthFile month(state);
+    if (!month.written())
         return;
-    }
+    const QByteArray &content = month.content();
+    const QByteArray &gbkPath = month.path();
     for (auto _ : state) {
         const QList<QList<QByteArray>> records = readHistoryFile(gbkPath);
         if (records.size() != state.range(0))
@@ -66,13 +78,11 @@ BENCHMARK(BM_ReadHistoryFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillise
 template <typename Read>
 void readAgainstGbkDecode(benchmark::State &state, Read read)
 {
-    QTemporaryDir dir;
-    const QByteArray content = monthContent(int(state.range(0)));
-    const QByteArray gbkPath = writeMonthFile(dir, content);
-    if (gbkPath.isEmpty()) {
-        state.SkipWithError("cannot write the month file");
+    const MonthFile month(state);
+    if (!month.written())
         return;
-    }
+    const QByteArray &content = month.content();
+    const QByteArray &gbkPath = month.path();
     qint64 oursNs = 0;
     qint64 floorNs = 0;
     qint64 peakGrowth = 0;
