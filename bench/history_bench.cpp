@@ -114,7 +114,9 @@ void readAgainstGbkDecode(benchmark::State &state, Read read)
 void BM_ReadHistoryRecordsAgainstGbkDecode(benchmark::State &state)
 {
     readAgainstGbkDecode(state, [](const QByteArray &path, const auto &done) {
-        const HistoryRecords records = readHistoryRecords(path);
+        HistoryRecords records;
+        if (!readHistoryRecords(path, records))
+            return qsizetype(-1);
         done();
         return records.count();
     });

@@ -127,7 +127,11 @@ void BM_ShowRecordsInTable(benchmark::State &state)
         state.SkipWithError("cannot write the month file");
         return;
     }
-    const HistoryRecords records = readHistoryRecords(path);
+    HistoryRecords records;
+    if (!readHistoryRecords(path, records)) {
+        state.SkipWithError("cannot read the month file");
+        return;
+    }
     HistoryTableModel model;
     QTableView table;
     table.resize(1103, 621);
@@ -153,8 +157,12 @@ void BM_ReadMonthFile(benchmark::State &state)
         state.SkipWithError("cannot write the month file");
         return;
     }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readHistoryRecords(path));
+    for (auto _ : state) {
+        HistoryRecords records;
+        if (!readHistoryRecords(path, records))
+            state.SkipWithError("cannot read the month file");
+        benchmark::DoNotOptimize(records);
+    }
 }
 BENCHMARK(BM_ReadMonthFile)->Arg(100'000)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 #include "foundation/files.h"
 #include "foundation/texts.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstring>
@@ -168,10 +169,17 @@ QList<QList<QByteArray>> HistoryRecords::toLists() const
     return lists;
 }
 
-HistoryRecords readHistoryRecords(const QByteArray &path)
+Result readHistoryRecords(const QByteArray &path, HistoryRecords &records)
 {
+    records = {};
     // Checked before reading, so an oversized file is never held in memory.
-    if (path.isEmpty() || QFileInfo(platformPath(path)).size() > HistoryRecords::kMaxBytes)
-        return {};
-    return HistoryRecords::fromBytes(readWholeFile(path));
+    const QFileInfo info(platformPath(path));
+    if (info.isFile() && info.size() > HistoryRecords::kMaxBytes)
+        return Result::failure(
+                QStringLiteral("历史记录文件 %1 超过 4 GB，无法读取。").arg(QDir::toNativeSeparators(info.filePath())));
+    QByteArray bytes;
+    const Result read = readFileForRewrite(path, bytes);
+    if (read)
+        records = HistoryRecords::fromBytes(std::move(bytes));
+    return read;
 }

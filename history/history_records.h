@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/result.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -56,7 +58,9 @@ private:
     qsizetype m_unreadableLines = 0;
 };
 
-// The records of a month file by HistoryRecords::fromBytes. A missing or
-// unreadable file, or one of more than HistoryRecords::kMaxBytes, gives no
-// records.
-HistoryRecords readHistoryRecords(const QByteArray &path);
+// Sets records to those of the month file by HistoryRecords::fromBytes. A
+// missing file gives no records and succeeds, as an empty one does. A file
+// that exists but cannot be read, or holds more than
+// HistoryRecords::kMaxBytes, gives no records and a failure naming the file
+// and the reason.
+Result readHistoryRecords(const QByteArray &path, HistoryRecords &records);

@@ -20,9 +20,15 @@ QString recordCountText(qsizetype count)
     return QStringLiteral("共 %1 条记录").arg(count);
 }
 
-QString unreadableLinesText(qsizetype count)
+// What the operator needs to know about the reading beyond the records;
+// empty for a file read whole.
+QString readingNote(const HistoryRecords &records, const QString &failure)
 {
-    return QStringLiteral("另有 %1 行无法读取").arg(count);
+    if (!failure.isEmpty())
+        return failure;
+    if (records.unreadableLines() > 0)
+        return QStringLiteral("另有 %1 行无法读取").arg(records.unreadableLines());
+    return {};
 }
 
 } // namespace
@@ -80,7 +86,7 @@ void HistoryWindow::buildLayout()
     // damaged file, so an intact one looks as it always did.
     m_unreadableLabel = new QLabel(this);
     m_unreadableLabel->setObjectName(QStringLiteral("unreadableLabel"));
-    m_unreadableLabel->setGeometry(10, 634, 600, 30);
+    m_unreadableLabel->setGeometry(10, 634, 1250, 30);
     m_unreadableLabel->setFont(uiFont(12));
     m_unreadableLabel->hide();
 
@@ -114,22 +120,25 @@ void HistoryWindow::showChosenMonth()
     // A month of a hundred thousand records, or a file on a slow disk, takes
     // a noticeable time to read.
     QThread *reader = QThread::create([this, path, request] {
-        const HistoryRecords records = readHistoryRecords(path);
+        HistoryRecords records;
+        const QString failure = readHistoryRecords(path, records).message();
         QMetaObject::invokeMethod(
-                this, [this, request, records] { showRecords(request, records); }, Qt::QueuedConnection);
+                this, [this, request, records, failure] { showRecords(request, records, failure); },
+                Qt::QueuedConnection);
     });
     reader->setParent(this);
     connect(reader, &QThread::finished, reader, &QObject::deleteLater);
     reader->start();
 }
 
-void HistoryWindow::showRecords(quint64 request, const HistoryRecords &records)
+void HistoryWindow::showRecords(quint64 request, const HistoryRecords &records, const QString &failure)
 {
     // An earlier choice that took longer to read must not replace a later one.
     if (request != m_latestRequest)
         return;
     m_countLabel->setText(recordCountText(records.count()));
-    m_unreadableLabel->setText(unreadableLinesText(records.unreadableLines()));
-    m_unreadableLabel->setVisible(records.unreadableLines() > 0);
+    const QString note = readingNote(records, failure);
+    m_unreadableLabel->setText(note);
+    m_unreadableLabel->setVisible(!note.isEmpty());
     m_model->setRecords(records);
 }

@@ -36,6 +36,15 @@ HistoryRecord exampleRecord()
     return record;
 }
 
+// The records of a month file that reads without failure.
+HistoryRecords readableRecords(const QByteArray &path)
+{
+    HistoryRecords records;
+    const Result result = readHistoryRecords(path, records);
+    EXPECT_TRUE(result.ok()) << result.message().toStdString();
+    return records;
+}
+
 void removeFolder(const QByteArray &gbkPath)
 {
     ASSERT_TRUE(QDir(platformPath(gbkPath)).removeRecursively());
@@ -227,7 +236,7 @@ TEST_P(ReadHistoryFileTest, SplitsLinesAndFieldsByTheReadingRules)
     EXPECT_EQ(readHistoryFile(storage.historyPath()), c.records);
     EXPECT_EQ(readHistoryBytes(c.content).unreadableLines, c.unreadableLines);
 
-    const HistoryRecords records = readHistoryRecords(storage.historyPath());
+    const HistoryRecords records = readableRecords(storage.historyPath());
     EXPECT_EQ(records.toLists(), c.records);
     EXPECT_EQ(records.unreadableLines(), c.unreadableLines);
 }
@@ -343,7 +352,7 @@ TEST(ReadHistoryFile, ACheckoutAppendedAfterDamageIsReadAndTheDamageStays)
     ASSERT_TRUE(appendHistoryLine(record.toLine()).ok());
 
     EXPECT_EQ(readFileBytes(storage.historyPath()), damaged + "\r\n" + record.toLine() + "\r\n");
-    const HistoryRecords records = readHistoryRecords(storage.historyPath());
+    const HistoryRecords records = readableRecords(storage.historyPath());
     const QList<QByteArray> fields(record.fields.begin(), record.fields.end());
     EXPECT_EQ(records.toLists(), (Records{fields, fields}));
     EXPECT_EQ(records.unreadableLines(), 1);
@@ -355,9 +364,21 @@ TEST(ReadHistoryFile, AMissingFileOrAFolderGivesNoRecords)
     EXPECT_TRUE(readHistoryFile(storage.historyPath()).isEmpty());
     EXPECT_TRUE(readHistoryFile(directoryOfPath(storage.historyPath())).isEmpty());
     EXPECT_TRUE(readHistoryFile(QByteArray()).isEmpty());
-    EXPECT_TRUE(readHistoryRecords(storage.historyPath()).isEmpty());
-    EXPECT_TRUE(readHistoryRecords(directoryOfPath(storage.historyPath())).isEmpty());
-    EXPECT_TRUE(readHistoryRecords(QByteArray()).isEmpty());
+    EXPECT_TRUE(readableRecords(storage.historyPath()).isEmpty());
+}
+
+TEST(ReadHistoryRecords, AFileThatCannotBeReadGivesNoRecordsAndAFailureNamingIt)
+{
+    TestStorage storage;
+    HistoryRecords records = HistoryRecords::fromBytes("a@b\r\n");
+    ASSERT_TRUE(QDir().mkpath(platformPath(storage.historyPath())));
+
+    const Result result = readHistoryRecords(storage.historyPath(), records);
+
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.message().contains(platformPath(storage.historyPath()))) << result.message().toStdString();
+    EXPECT_TRUE(records.isEmpty());
+    EXPECT_FALSE(readHistoryRecords(QByteArray(), records).ok());
 }
 
 TEST(ReadHistoryFile, ReadsBackEveryAppendedRecord)

@@ -43,6 +43,7 @@ private slots:
     void damagedLinesAreCountedAndHideNothingAfterThem();
     void comingBackToAMonthReadsItAgain();
     void aMonthFileThatIsGoneShowsNoRecords();
+    void aMonthFileThatCannotBeReadSaysWhy();
     void anEmptyHistoryFolderGivesAnEmptyList();
 
 private:
@@ -241,6 +242,28 @@ void TestHistoryWindow::aMonthFileThatIsGoneShowsNoRecords()
 
     QTRY_COMPARE(countText(), QStringLiteral("共 0 条记录"));
     QCOMPARE(table()->rowCount(), 0);
+}
+
+void TestHistoryWindow::aMonthFileThatCannotBeReadSaysWhy()
+{
+    writeMonth("202506.WD.txt", gbk(kExampleLine));
+    writeMonth("202507.WD.txt", gbk(kExampleLine));
+    openHistory();
+    choose(QStringLiteral("202507.WD"));
+    QTRY_COMPARE(countText(), QStringLiteral("共 1 条记录"));
+    choose(QStringLiteral("202506.WD"));
+    // A folder in the file's place cannot be read (unlike a file without
+    // permission, which the tests' user may be allowed to read anyway).
+    const QString path = QString::fromUtf8(historyFolder() + "202507.WD.txt");
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path));
+
+    choose(QStringLiteral("202507.WD"));
+
+    QTRY_COMPARE(countText(), QStringLiteral("共 0 条记录"));
+    QVERIFY(unreadableLabel()->isVisible());
+    QVERIFY2(unreadableLabel()->text().startsWith(QStringLiteral("无法读取文件")), qPrintable(unreadableLabel()->text()));
+    QVERIFY(unreadableLabel()->text().contains(QDir::toNativeSeparators(path)));
 }
 
 void TestHistoryWindow::anEmptyHistoryFolderGivesAnEmptyList()
