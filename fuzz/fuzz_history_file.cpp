@@ -1,9 +1,9 @@
 // Reads arbitrary bytes as a month's history file and checks that the fast
 // reader gives exactly the records and the unreadable-line count of the plain
 // one; that damage stays on its own line (the reading of the bytes before the
-// first zero byte is where the reading of all begins); and
-// that a line of eleven fields placed after the bytes, and before them again,
-// comes back as the same eleven texts, whatever the bytes around it hold.
+// first zero byte is where the reading of all begins); and that a line of
+// eleven fields placed between two copies of the bytes comes back as the same
+// eleven texts, whatever the bytes around it hold.
 
 #include "foundation/texts.h"
 #include "history/history_file.h"
