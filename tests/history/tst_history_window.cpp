@@ -48,6 +48,8 @@ private slots:
 
 private:
     void openHistory();
+    // Two months of one record each; July read, then June chosen.
+    void showJulyThenJune();
     void choose(const QString &entry);
     QListWidget *monthList() const { return m_window->findChild<QListWidget *>(QStringLiteral("monthList")); }
     QAbstractItemModel *table() const
@@ -79,6 +81,16 @@ void TestHistoryWindow::openHistory()
     new QAbstractItemModelTester(table(), QAbstractItemModelTester::FailureReportingMode::QtTest, m_window.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestHistoryWindow::showJulyThenJune()
+{
+    writeMonth("202506.WD.txt", gbk(kExampleLine));
+    writeMonth("202507.WD.txt", gbk(kExampleLine));
+    openHistory();
+    choose(QStringLiteral("202507.WD"));
+    QTRY_COMPARE(countText(), QStringLiteral("共 1 条记录"));
+    choose(QStringLiteral("202506.WD"));
 }
 
 void TestHistoryWindow::choose(const QString &entry)
@@ -230,12 +242,7 @@ void TestHistoryWindow::comingBackToAMonthReadsItAgain()
 
 void TestHistoryWindow::aMonthFileThatIsGoneShowsNoRecords()
 {
-    writeMonth("202506.WD.txt", gbk(kExampleLine));
-    writeMonth("202507.WD.txt", gbk(kExampleLine));
-    openHistory();
-    choose(QStringLiteral("202507.WD"));
-    QTRY_COMPARE(countText(), QStringLiteral("共 1 条记录"));
-    choose(QStringLiteral("202506.WD"));
+    showJulyThenJune();
     QVERIFY(QFile::remove(QString::fromUtf8(historyFolder() + "202507.WD.txt")));
 
     choose(QStringLiteral("202507.WD"));
@@ -246,12 +253,7 @@ void TestHistoryWindow::aMonthFileThatIsGoneShowsNoRecords()
 
 void TestHistoryWindow::aMonthFileThatCannotBeReadSaysWhy()
 {
-    writeMonth("202506.WD.txt", gbk(kExampleLine));
-    writeMonth("202507.WD.txt", gbk(kExampleLine));
-    openHistory();
-    choose(QStringLiteral("202507.WD"));
-    QTRY_COMPARE(countText(), QStringLiteral("共 1 条记录"));
-    choose(QStringLiteral("202506.WD"));
+    showJulyThenJune();
     // A folder in the file's place cannot be read (unlike a file without
     // permission, which the tests' user may be allowed to read anyway).
     const QString path = QString::fromUtf8(historyFolder() + "202507.WD.txt");
