@@ -29,7 +29,7 @@ const std::array<ColumnInfo, HistoryTableModel::ColumnCount> kColumns{{
 
 HistoryTableModel::HistoryTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-void HistoryTableModel::setRecords(QList<QList<QByteArray>> records)
+void HistoryTableModel::setRecords(HistoryRecords records)
 {
     beginResetModel();
     m_records = std::move(records);
@@ -43,7 +43,7 @@ int HistoryTableModel::columnWidth(Column column)
 
 int HistoryTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_records.size());
+    return parent.isValid() ? 0 : int(m_records.count());
 }
 
 int HistoryTableModel::columnCount(const QModelIndex &parent) const
@@ -56,8 +56,9 @@ QVariant HistoryTableModel::data(const QModelIndex &index, int role) const
     const bool known = role == Qt::DisplayRole || role == RecordTextRole;
     if (!known || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    const QList<QByteArray> &fields = m_records.at(index.row());
-    const QByteArray field = fields.value(index.column());
+    if (index.column() >= m_records.fieldCount(index.row()))
+        return role == RecordTextRole ? QVariant(QByteArray()) : QVariant(QString());
+    const QByteArray field = m_records.field(index.row(), index.column()).toByteArray();
     if (role == RecordTextRole)
         return field;
     return gbkToUnicode(field);
