@@ -2,6 +2,7 @@
 
 #include "foundation/datetime.h"
 #include "foundation/ini.h"
+#include "foundation/item_store.h"
 
 #include <QByteArray>
 #include <QList>
@@ -41,6 +42,31 @@ struct RefreshPassResult {
     QByteArray inUseCount;        // all the other rows, unknown statuses included
 };
 
+// What one pass hands to the next, so that a pass over unchanged rows and
+// settings does not read the same start times and tariffs again: per row of
+// the last pass, its name, start-time text, start, tariff and last fee. A row
+// is reused only while its name and start-time text are the same; clear() it
+// whenever the settings change.
+class RefreshMemo {
+public:
+    void clear() { m_rows.clear(); }
+
+private:
+    friend RefreshPassResult computeRefreshPass(const QList<RefreshRow> &, const IniSnapshot &,
+                                                DateTime, RefreshMemo &);
+    struct Row {
+        bool filled = false;
+        QByteArray name;
+        QByteArray startText;
+        DateTime start = 0;
+        Tariff tariff;
+        bool hasFee = false;
+        std::int32_t minutes = 0;
+        QByteArray fee;  // of `minutes`
+    };
+    QList<Row> m_rows;
+};
+
 // A row is running when its status is "使用中" byte for byte; its elapsed
 // time runs from its start-time text to `now` (a text that does not parse
 // starts at MinDateTime, and the 32-bit seconds then wrap). Duration and fee
@@ -48,3 +74,7 @@ struct RefreshPassResult {
 // The tariff of each running row is read from `settings` by the row's name.
 RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSnapshot &settings,
                                      DateTime now);
+// The same, reusing and refilling what the memo holds from the last pass;
+// the results are those of the pass without memo.
+RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSnapshot &settings,
+                                     DateTime now, RefreshMemo &memo);

@@ -1,6 +1,7 @@
 #include "foundation/files.h"
 
 #include "foundation/codepage.h"
+#include "foundation/stable_read.h"
 #include "foundation/texts.h"
 
 #include <QDir>
@@ -176,6 +177,7 @@ Result writeWholeFile(const QByteArray &path, std::initializer_list<QByteArray> 
     if (!file.commit())
         return Result::failure(describeFailure(what, filePath, file.errorString()));
     syncFolder(filePath);
+    noteWholeFileWritten(path);
     return Result::success();
 }
 

@@ -38,6 +38,8 @@ struct SettingsSnapshot {
     IniSnapshot values;
 };
 SettingsSnapshot readSettingsSnapshot(const QByteArray &path);
+// The same from content already read.
+SettingsSnapshot settingsSnapshotFromContent(const QByteArray &content);
 
 // Removes the first section whose header line begins with "[" + name + "]",
 // from that line up to the next section header line or the end of the file;

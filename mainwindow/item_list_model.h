@@ -32,6 +32,13 @@ public:
 
     // Replaces all rows and starts a new generation.
     void reload(QList<RowTexts> rows);
+    // Makes the rows equal to `rows` and starts a new generation, changing
+    // only what differs: rows are matched by name from both ends of the
+    // list; matched rows whose texts differ are announced with dataChanged,
+    // the unmatched middle as removals and insertions (rows in place whose
+    // name changed count as changed). Selections and the scroll position of
+    // views follow the rows that stay.
+    void update(QList<RowTexts> rows);
     // Changes with every reload(); results computed from older rows are stale.
     std::uint64_t generation() const { return m_generation; }
 

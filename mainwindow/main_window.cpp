@@ -6,6 +6,7 @@
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
 #include "foundation/datetime_format.h"
+#include "foundation/file_change_watch.h"
 #include "foundation/ini.h"
 #include "foundation/item_store.h"
 #include "foundation/numbers.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QWindow>
 
 // Resources of a static library are only linked in when referenced.
@@ -128,8 +130,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     m_colorizer.setWindows(this, m_list);
     m_colorizer.attach();
-    reloadItemList();
+    if (const Result loaded = reloadFromSettings(ReloadWhen::Always); !loaded)
+        m_startUpFailure = loaded.message();
     startRefreshLoop();
+    m_settingsWatch = new FileChangeWatch(storagePaths().settingsFilePath, this);
+    connect(m_settingsWatch, &FileChangeWatch::changed, this,
+            [this] { (void)reloadFromSettings(ReloadWhen::FileChanged); });
 }
 
 MainWindow::~MainWindow()
@@ -144,7 +150,8 @@ void MainWindow::buildButtons()
 {
     QWidget *form = centralWidget();
     connect(addButton(form, kAddButton), &QPushButton::clicked, this, &MainWindow::addItem);
-    connect(addButton(form, kRefreshButton), &QPushButton::clicked, this, &MainWindow::reloadItemList);
+    connect(addButton(form, kRefreshButton), &QPushButton::clicked, this,
+            &MainWindow::reloadAndTellFailure);
     connect(addButton(form, kHistoryButton), &QPushButton::clicked, this, &MainWindow::openHistory);
     addButton(form, kHiddenDeleteButton);
     addButton(form, kHiddenModifyButton);
@@ -233,14 +240,41 @@ void MainWindow::applyRefresh(std::uint64_t generation, const RefreshPassResult 
 
 void MainWindow::reloadItemList()
 {
-    const SettingsSnapshot snapshot = readSettingsSnapshot(storagePaths().settingsFilePath);
+    // Commands report their own failures; their reload only keeps the rows.
+    (void)reloadFromSettings(ReloadWhen::Always);
+}
+
+void MainWindow::reloadAndTellFailure()
+{
+    if (const Result reloaded = reloadFromSettings(ReloadWhen::Always); !reloaded)
+        showFailure(reloaded.message());
+}
+
+Result MainWindow::reloadFromSettings(ReloadWhen when)
+{
+    const Result read = m_settings.update(storagePaths().settingsFilePath);
+    // Rows shown before stay when the file cannot be read whole.
+    if (!read || !m_settings.hasRead())
+        return read;
+    // A change noticed in the folder may be our own write, already shown.
+    if (when == ReloadWhen::FileChanged && !m_settings.changed())
+        return read;
+    const QByteArray selected = selectedName();
+    showSettings(m_settings.snapshot());
+    if (!selected.isEmpty())
+        selectItem(selected);
+    return read;
+}
+
+void MainWindow::showSettings(const SettingsSnapshot &snapshot)
+{
     const QList<QByteArray> &names = snapshot.itemNames;
     const IniSnapshot &settings = snapshot.values;
     QList<ItemListModel::RowTexts> rows;
     rows.reserve(names.size());
     for (int i = 0; i < names.size(); ++i)
         rows.append(rowFromSettings(settings, i + 1, names[i]));
-    m_model->reload(std::move(rows));
+    m_model->update(std::move(rows));
 
     // Read without a default: a missing status shows as idle but is neither
     // state, so like any unknown status it leaves the cell's colours alone.
@@ -250,6 +284,18 @@ void MainWindow::reloadItemList()
             m_colorizer.setCellColors(row, ItemListModel::Status, kBlack, kInUseGreen);
         if (status == storedtext::kIdle)
             m_colorizer.setCellColors(row, ItemListModel::Status, kBlack, kWhite);
+    }
+}
+
+void MainWindow::selectItem(const QByteArray &name)
+{
+    if (selectedName() == name)
+        return;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->cellText(row, ItemListModel::Name) == name) {
+            m_list->selectRow(row);
+            return;
+        }
     }
 }
 
@@ -384,6 +430,9 @@ void MainWindow::showEvent(QShowEvent *event)
     if (!m_placed) {
         m_placed = true;
         placeWindow();
+        // Told once the window stands, so the operator sees which list it is.
+        if (!m_startUpFailure.isEmpty())
+            QTimer::singleShot(0, this, [this] { showFailure(m_startUpFailure); });
     }
 }
 

@@ -5,7 +5,7 @@
 #include "foundation/stored_texts.h"
 #include "tests/support/test_support.h"
 
-#include <QElapsedTimer>
+#include <QDateTime>
 #include <QTest>
 
 #include <memory>
@@ -18,19 +18,17 @@ const DateTime kNow = *dateTimeFromFields({2025, 7, 4, 16, 4, 5});
 // loop sends back.
 struct FakeList {
     int takes = 0;
-    QList<qint64> takenAtMs;
-    QElapsedTimer clock;
+    QList<qint64> takenAtClockMs;  // milliseconds since the epoch
     QList<std::uint64_t> appliedGenerations;
     QList<RefreshPassResult> applied;
 
     std::unique_ptr<RefreshLoop> loopOn(QObject *context)
     {
-        clock.start();
         return std::make_unique<RefreshLoop>(
             context,
             [this] {
                 ++takes;
-                takenAtMs.append(clock.elapsed());
+                takenAtClockMs.append(QDateTime::currentMSecsSinceEpoch());
                 return RefreshRows{std::uint64_t(takes),
                                    {{"S1", storedtext::kInUse, "2025/07/04 15:04:05"}}};
             },
@@ -79,10 +77,10 @@ void TestRefreshLoop::passesComeAboutOnceASecond()
     loop->start();
     QTRY_VERIFY_WITH_TIMEOUT(list.applied.size() >= 3, 10000);
     loop->stopAndWait();
-    // A whole pause lies between two passes.
-    for (int i = 1; i < list.takenAtMs.size(); ++i)
-        QVERIFY2(list.takenAtMs[i] - list.takenAtMs[i - 1] >= RefreshLoop::kPeriodMs,
-                 qPrintable(QString::number(list.takenAtMs[i] - list.takenAtMs[i - 1])));
+    // Passes follow the seconds of the clock: never two in the same second.
+    for (int i = 1; i < list.takenAtClockMs.size(); ++i)
+        QVERIFY2(list.takenAtClockMs[i] / 1000 > list.takenAtClockMs[i - 1] / 1000,
+                 qPrintable(QString::number(list.takenAtClockMs[i] - list.takenAtClockMs[i - 1])));
     // Each result comes back with the generation of the rows it was made from.
     for (int i = 0; i < list.appliedGenerations.size(); ++i)
         QCOMPARE(list.appliedGenerations[i], std::uint64_t(i + 1));

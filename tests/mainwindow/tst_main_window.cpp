@@ -497,8 +497,10 @@ void TestMainWindow::startTimingFailureIsToldAndNotShownRunning()
     m_window->startTiming();
     QCOMPARE(answers.seen(), 1);
     QVERIFY2(answers.texts[0].contains(u("ROOMSETTING.ini")), qPrintable(answers.texts[0]));
-    // The list shows what the file holds: no item at all.
-    QCOMPARE(m_window->itemListModel()->rowCount(), 0);
+    // The file cannot be read back: the list keeps the rows it showed, the
+    // item still idle, so no one takes it for timed.
+    QCOMPARE(m_window->itemListModel()->rowCount(), 2);
+    QCOMPARE(cell(1, ItemListModel::Status), QByteArray(storedtext::kIdle));
 }
 
 void TestMainWindow::checkoutTurnsTheRowIdleAndWhite()
