@@ -27,11 +27,16 @@ void FileChangeWatch::watchFile()
         m_watcher->addPath(m_filePath);
 }
 
+void FileChangeWatch::checkAgainLater()
+{
+    if (!m_settle.isActive())
+        m_settle.start();
+}
+
 void FileChangeWatch::noteChange()
 {
     watchFile();
     // Not restarted by later changes: a program that keeps writing is still
     // looked at every kSettleMs.
-    if (!m_settle.isActive())
-        m_settle.start();
+    checkAgainLater();
 }

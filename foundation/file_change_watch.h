@@ -16,8 +16,13 @@ class FileChangeWatch : public QObject {
 public:
     explicit FileChangeWatch(const QByteArray &path, QObject *parent = nullptr);
 
-    // How long after the first change of a burst changed() comes.
-    static constexpr int kSettleMs = 50;
+    // Reports changed() again after kSettleMs, for a receiver that found
+    // the file still being written.
+    void checkAgainLater();
+
+    // How long after the first change of a burst changed() comes: long
+    // enough for a file written in one go to be quiet (see readStableFile).
+    static constexpr int kSettleMs = 300;
 
 signals:
     void changed();

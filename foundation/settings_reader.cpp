@@ -5,11 +5,13 @@
 Result SettingsReader::update(const QByteArray &path)
 {
     m_changed = false;
+    m_unsettled = false;
     StableRead read = readStableFile(path, m_content);
     switch (read.outcome) {
     case StableRead::Outcome::Unreadable:
         return Result::failure(read.failure);
     case StableRead::Outcome::Unsettled:
+        m_unsettled = true;
         return Result::success();
     case StableRead::Outcome::Missing:
     case StableRead::Outcome::Read:

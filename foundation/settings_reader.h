@@ -20,6 +20,8 @@ public:
     // True when the last update() replaced the snapshot by a new parse (the
     // first good read always does).
     bool changed() const { return m_changed; }
+    // True when the last update() found the file still changing.
+    bool unsettled() const { return m_unsettled; }
     // True once any update() has read the file whole.
     bool hasRead() const { return m_hasRead; }
     const SettingsSnapshot &snapshot() const { return m_snapshot; }
@@ -30,5 +32,6 @@ private:
     QByteArray m_content;
     SettingsSnapshot m_snapshot;
     bool m_changed = false;
+    bool m_unsettled = false;
     bool m_hasRead = false;
 };

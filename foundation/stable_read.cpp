@@ -3,6 +3,7 @@
 #include "foundation/files.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -12,6 +13,7 @@
 
 #ifndef Q_OS_WIN
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -22,12 +24,15 @@
 namespace {
 
 // A file untouched for this long is taken to have no writer at work. A script
-// that truncates and refills the file writes its pieces far closer together.
-constexpr qint64 kQuietNs = 30'000'000;
-// Tries, and the longest pause between two, so that a file left alone after
-// a write is surely found quiet before the tries run out.
-constexpr int kTries = 8;
-constexpr qint64 kLongestRetryNs = 10'000'000;
+// that truncates and refills the file writes its pieces far closer together,
+// even on a machine so busy that it holds the script up now and then.
+constexpr qint64 kQuietNs = 250'000'000;
+// How long a read waits in all for the file to settle, and the longest
+// pause between two tries. A file left alone after a write is found quiet
+// well before the wait runs out.
+constexpr qint64 kLongestWaitNs = kQuietNs + 50'000'000;
+constexpr qint64 kLongestPauseNs = 25'000'000;
+constexpr qint64 kShortestPauseNs = 2'000'000;
 
 StableRead unreadable(const QByteArray &path, const QString &reason)
 {
@@ -107,11 +112,38 @@ bool isOwnWrite(const QByteArray &nativePath, const Stamp &stamp)
     return found != writes.stamps.cend() && *found == stamp;
 }
 
-// One read of the whole file between two looks at its stamp.
+// Whether any process (this one included) holds the file open for writing,
+// as the kernel tells by refusing a read lease. A script rewriting the file
+// in place holds it open from its truncation to its last piece, however long
+// the machine holds it up in between.
+enum class Writers { None, Some, Unknown };
+
+Writers openWriters(int fd)
+{
+#ifdef F_SETLEASE
+    // A writer opening the file in the instant the lease is held breaks it;
+    // the kernel then signals this process with SIGURG, which is ignored
+    // unless handled, instead of SIGIO, which would end it.
+    if (::fcntl(fd, F_SETSIG, SIGURG) != 0)
+        return Writers::Unknown;
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        return Writers::None;
+    }
+    // Leases need the file to be ours and a file system that has them.
+    return errno == EAGAIN ? Writers::Some : Writers::Unknown;
+#else
+    Q_UNUSED(fd);
+    return Writers::Unknown;
+#endif
+}
+
+// One read of the whole file between two looks at its stamp and writers.
 struct Attempt {
     int error = 0;  // errno of a failed open, stat or read
     bool isFolder = false;
     bool consistent = false;  // same stamp before and after, exactly its size read
+    Writers writers = Writers::Unknown;  // Some when there were before or after
     Stamp stamp;
     QByteArray bytes;
 };
@@ -147,6 +179,7 @@ Attempt attemptRead(const QByteArray &nativePath)
     }
     Stamp before;
     struct stat info {};
+    const Writers writersBefore = openWriters(fd);
     if (::fstat(fd, &info) != 0 || !stampOf(fd, before)) {
         attempt.error = errno;
     } else if (S_ISDIR(info.st_mode)) {
@@ -155,6 +188,10 @@ Attempt attemptRead(const QByteArray &nativePath)
         attempt.error = errno;
     } else if (stampOf(fd, attempt.stamp)) {
         attempt.consistent = attempt.stamp == before && attempt.bytes.size() == before.size;
+        const Writers writersAfter = openWriters(fd);
+        attempt.writers = writersBefore == Writers::Some || writersAfter == Writers::Some
+                                  ? Writers::Some
+                                  : std::max(writersBefore, writersAfter);
     }
     ::close(fd);
     return attempt;
@@ -179,10 +216,9 @@ StableRead readStableFile(const QByteArray &path, const QByteArray &known)
     return result;
 #else
     const QByteArray nativePath = QFile::encodeName(platformPath(path));
-    qint64 pauseNs = 0;
-    for (int attempt = 0; attempt < kTries; ++attempt) {
-        if (attempt > 0)
-            QThread::usleep(std::clamp<qint64>(pauseNs, 1'000'000, kLongestRetryNs) / 1000);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
         Attempt current = attemptRead(nativePath);
         if (current.error == ENOENT || current.error == ENOTDIR)
             return {StableRead::Outcome::Missing, {}, {}};
@@ -190,14 +226,23 @@ StableRead readStableFile(const QByteArray &path, const QByteArray &known)
             return unreadable(path, QStringLiteral("这是一个文件夹"));
         if (current.error != 0)
             return unreadable(path, QString::fromLocal8Bit(std::strerror(current.error)));
-        pauseNs = current.consistent ? untilQuiet(current.stamp) : 0;
+        // Where the kernel cannot tell about writers, a while without any
+        // write stands in for "no writer at work".
+        const qint64 pauseNs = current.consistent && current.writers == Writers::Unknown
+                                       ? untilQuiet(current.stamp)
+                                       : 0;
+        const bool noWriter = current.writers == Writers::None
+                              || (current.writers == Writers::Unknown && pauseNs == 0);
         const bool settled = current.consistent
-                             && (pauseNs == 0 || (!known.isEmpty() && current.bytes == known)
+                             && (noWriter || (!known.isEmpty() && current.bytes == known)
                                  || isOwnWrite(nativePath, current.stamp));
         if (settled)
             return {StableRead::Outcome::Read, std::move(current.bytes), {}};
+        const qint64 pause = std::clamp(pauseNs, kShortestPauseNs, kLongestPauseNs);
+        if (waited.nsecsElapsed() + pause > kLongestWaitNs)
+            return {StableRead::Outcome::Unsettled, {}, {}};
+        QThread::usleep(quint64(pause / 1000));
     }
-    return {StableRead::Outcome::Unsettled, {}, {}};
 #endif
 }
 

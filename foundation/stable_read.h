@@ -13,8 +13,10 @@
 // (a writer pausing longer than that between its pieces cannot be told
 // apart), or the bytes equal `known` (content accepted earlier, not empty),
 // or the file is exactly as this program's last atomic replace of it left it
-// (see noteWholeFileWritten). A read that is not stable is tried again a few
-// times, a few milliseconds apart, for about twice that while.
+// (see noteWholeFileWritten). A read that is not stable is tried again, a
+// few milliseconds apart, until the file has been quiet for that while (a
+// quarter of a second) or a little longer has passed. A file that was just
+// written by another program therefore holds the caller up for as long.
 struct StableRead {
     enum class Outcome {
         Read,        // content holds the whole, stable content

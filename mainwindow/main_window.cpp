@@ -134,8 +134,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         m_startUpFailure = loaded.message();
     startRefreshLoop();
     m_settingsWatch = new FileChangeWatch(storagePaths().settingsFilePath, this);
-    connect(m_settingsWatch, &FileChangeWatch::changed, this,
-            [this] { (void)reloadFromSettings(ReloadWhen::FileChanged); });
+    connect(m_settingsWatch, &FileChangeWatch::changed, this, [this] {
+        (void)reloadFromSettings(ReloadWhen::FileChanged);
+        if (m_settings.unsettled())
+            m_settingsWatch->checkAgainLater();
+    });
 }
 
 MainWindow::~MainWindow()

@@ -2,10 +2,13 @@
 
 #include "foundation/datetime.h"
 #include "foundation/datetime_format.h"
+#include "foundation/files.h"
 #include "foundation/stored_texts.h"
 #include "tests/support/test_support.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <memory>
@@ -48,6 +51,7 @@ private slots:
     void init();
     void cleanup();
     void passesComeAboutOnceASecond();
+    void passesFollowTheFileAndKeepTheLastGoodValues();
     void stopsPromptlyAtAnyMoment();
     void stopsWhileAPassWaitsForTheBusyGuiThread();
     void destroyingARunningLoopStopsIt();
@@ -87,6 +91,28 @@ void TestRefreshLoop::passesComeAboutOnceASecond()
     QCOMPARE(list.applied[0].rows[0].duration, gbk("1 时 0 分"));
     QCOMPARE(list.applied[0].rows[0].fee, QByteArray("70"));
     QCOMPARE(list.applied[0].itemCount, QByteArray("1"));
+}
+
+void TestRefreshLoop::passesFollowTheFileAndKeepTheLastGoodValues()
+{
+    FakeList list;
+    QObject context;  // goes first: results still queued for it are dropped
+    auto loop = list.loopOn(&context);
+    loop->start();
+    QTRY_VERIFY_WITH_TIMEOUT(!list.applied.isEmpty(), 5000);
+    QCOMPARE(list.applied.last().rows[0].fee, QByteArray("70"));
+    // A changed tariff shows at a following pass.
+    m_storage->writeSettings(gbk("[S1]\r\n初始时段=240\r\n初始费用=90\r\n最小单位=30\r\n超时单价=20\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(list.applied.last().rows[0].fee, QByteArray("90"), 5000);
+    // A file that cannot be read leaves the last good tariff in use, rather
+    // than showing the fee of no tariff at all.
+    const QString path = platformPath(m_storage->settingsPath());
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path));
+    const qsizetype seen = list.applied.size();
+    QTRY_VERIFY_WITH_TIMEOUT(list.applied.size() >= seen + 2, 5000);
+    QCOMPARE(list.applied.last().rows[0].fee, QByteArray("90"));
+    loop->stopAndWait();
 }
 
 void TestRefreshLoop::stopsPromptlyAtAnyMoment()

@@ -86,8 +86,8 @@ TEST(StableRead, NeverReturnsAHalfWrittenFile)
     file.write(versions[0]);
     int whole = 0;
     {
-        InPlaceWriter writer(file.path(), versions);
-        while (writer.rewrites() < 60) {
+        InPlaceWriter writer(file.path(), versions, 400);
+        while (writer.rewrites() < 10) {
             const StableRead read = readStableFile(file.path());
             ASSERT_NE(read.outcome, Outcome::Unreadable);
             ASSERT_NE(read.outcome, Outcome::Missing);
@@ -101,7 +101,7 @@ TEST(StableRead, NeverReturnsAHalfWrittenFile)
     const StableRead last = readStableFile(file.path());
     EXPECT_EQ(last.outcome, Outcome::Read);
     EXPECT_TRUE(versions.contains(last.content));
-    RecordProperty("wholeReads", whole);
+    EXPECT_GT(whole, 0);
 }
 
 // ---- SettingsReader --------------------------------------------------------

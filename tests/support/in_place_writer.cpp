@@ -14,8 +14,9 @@ constexpr qsizetype kPieceSize = 4096;
 
 } // namespace
 
-InPlaceWriter::InPlaceWriter(QByteArray path, QList<QByteArray> versions)
-    : m_path(std::move(path)), m_versions(std::move(versions)), m_thread([this] { run(); })
+InPlaceWriter::InPlaceWriter(QByteArray path, QList<QByteArray> versions, int restMs)
+    : m_path(std::move(path)), m_versions(std::move(versions)), m_restMs(restMs),
+      m_thread([this] { run(); })
 {
 }
 
@@ -41,6 +42,6 @@ void InPlaceWriter::run()
         }
         ::close(fd);
         ++m_rewrites;
-        std::this_thread::sleep_for(std::chrono::milliseconds(7));
+        std::this_thread::sleep_for(std::chrono::milliseconds(turn % 2 ? m_restMs : 3));
     }
 }
