@@ -61,10 +61,7 @@ bool RefreshLoop::runPass()
     // A file that cannot be read or keeps changing leaves the last good
     // values in use; the next pass reads it again.
     (void)m_settings.update(storagePaths().settingsFilePath);
-    if (m_settings.changed())
-        m_memo.clear();
-    const RefreshPassResult result =
-        computeRefreshPass(rows.rows, m_settings.snapshot().values, currentDateTime(), m_memo);
+    const RefreshPassResult result = computeRefreshPass(rows.rows, m_settings, currentDateTime(), m_memo);
     // Queued, not blocking: the GUI thread writes the texts when it gets to
     // them, and texts still queued when the context goes away are dropped
     // with it.

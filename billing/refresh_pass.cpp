@@ -5,6 +5,17 @@
 #include "foundation/numbers.h"
 #include "foundation/stored_texts.h"
 
+bool RefreshMemo::covers(const QList<RefreshRow> &rows) const
+{
+    if (rows.size() != m_rows.size())
+        return false;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i].status == storedtext::kInUse && !m_rows[i].remembers(rows[i]))
+            return false;
+    }
+    return true;
+}
+
 RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSnapshot &settings,
                                      DateTime now)
 {
@@ -28,7 +39,7 @@ RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSna
             continue;
         }
         RefreshMemo::Row &known = memo.m_rows[i];
-        if (!known.filled || known.name != row.name || known.startText != row.startTime) {
+        if (!known.remembers(row)) {
             known = RefreshMemo::Row{};
             known.filled = true;
             known.name = row.name;
@@ -51,5 +62,17 @@ RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSna
     result.itemCount = intToText(count);
     result.idleCount = intToText(idle);
     result.inUseCount = realToText(double(count) - double(idle));
+    return result;
+}
+
+RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, SettingsReader &settings,
+                                     DateTime now, RefreshMemo &memo)
+{
+    if (settings.changed())
+        memo.clear();
+    static const IniSnapshot kNothingToLookUp;
+    const IniSnapshot &values = memo.covers(rows) ? kNothingToLookUp : settings.snapshot().values;
+    RefreshPassResult result = computeRefreshPass(rows, values, now, memo);
+    settings.dropSnapshot();
     return result;
 }

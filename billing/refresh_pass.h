@@ -3,6 +3,7 @@
 #include "foundation/datetime.h"
 #include "foundation/ini.h"
 #include "foundation/item_store.h"
+#include "foundation/settings_reader.h"
 
 #include <QByteArray>
 #include <QList>
@@ -50,6 +51,9 @@ struct RefreshPassResult {
 class RefreshMemo {
 public:
     void clear() { m_rows.clear(); }
+    // True when every running row of `rows` is remembered, so that a pass
+    // over them reads nothing from the settings.
+    bool covers(const QList<RefreshRow> &rows) const;
 
 private:
     friend RefreshPassResult computeRefreshPass(const QList<RefreshRow> &, const IniSnapshot &,
@@ -63,6 +67,10 @@ private:
         bool hasFee = false;
         std::int32_t minutes = 0;
         QByteArray fee;  // of `minutes`
+        bool remembers(const RefreshRow &row) const
+        {
+            return filled && name == row.name && startText == row.startTime;
+        }
     };
     QList<Row> m_rows;
 };
@@ -77,4 +85,10 @@ RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSna
 // The same, reusing and refilling what the memo holds from the last pass;
 // the results are those of the pass without memo.
 RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSnapshot &settings,
+                                     DateTime now, RefreshMemo &memo);
+// The same with the settings as the reader last read them (after its
+// update()): the memo is cleared when they changed, the content is parsed
+// only when the memo cannot answer every look-up, and the parse is dropped
+// afterwards, so that between passes only the file's bytes are held.
+RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, SettingsReader &settings,
                                      DateTime now, RefreshMemo &memo);

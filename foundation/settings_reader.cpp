@@ -19,11 +19,20 @@ Result SettingsReader::update(const QByteArray &path)
     }
     // Compared whole: time stamps are too coarse on some file systems to
     // tell two versions of the file apart.
-    if (m_hasRead && read.content == m_content)
+    const bool same = read.outcome == StableRead::Outcome::Missing ? m_content.isEmpty()
+                                                                     : read.sameAsKnown;
+    if (m_hasRead && same)
         return Result::success();
     m_content = std::move(read.content);
-    m_snapshot = settingsSnapshotFromContent(m_content);
+    m_snapshot.reset();
     m_changed = true;
     m_hasRead = true;
     return Result::success();
+}
+
+const SettingsSnapshot &SettingsReader::snapshot()
+{
+    if (!m_snapshot)
+        m_snapshot = settingsSnapshotFromContent(m_content);
+    return *m_snapshot;
 }

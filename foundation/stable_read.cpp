@@ -44,7 +44,7 @@ StableRead unreadable(const QByteArray &path, const QString &reason)
     if (message.isEmpty())
         message = QStringLiteral("无法读取文件 %1：%2")
                           .arg(QDir::toNativeSeparators(platformPath(path)), reason);
-    return {StableRead::Outcome::Unreadable, {}, message};
+    return {StableRead::Outcome::Unreadable, {}, message, false};
 }
 
 #ifndef Q_OS_WIN
@@ -204,14 +204,14 @@ Attempt attemptRead(const QByteArray &nativePath)
 StableRead readStableFile(const QByteArray &path, const QByteArray &known)
 {
     if (path.isEmpty())
-        return {StableRead::Outcome::Missing, {}, {}};
+        return {StableRead::Outcome::Missing, {}, {}, false};
 #ifdef Q_OS_WIN
     // No in-place writer is guarded against here: one plain read.
     StableRead result;
     if (!QFile::exists(platformPath(path)))
         return result;
     if (Result read = readFileForRewrite(path, result.content); !read)
-        return {StableRead::Outcome::Unreadable, {}, read.message()};
+        return {StableRead::Outcome::Unreadable, {}, read.message(), false};
     result.outcome = StableRead::Outcome::Read;
     return result;
 #else
@@ -221,7 +221,7 @@ StableRead readStableFile(const QByteArray &path, const QByteArray &known)
     for (;;) {
         Attempt current = attemptRead(nativePath);
         if (current.error == ENOENT || current.error == ENOTDIR)
-            return {StableRead::Outcome::Missing, {}, {}};
+            return {StableRead::Outcome::Missing, {}, {}, false};
         if (current.isFolder)
             return unreadable(path, QStringLiteral("这是一个文件夹"));
         if (current.error != 0)
@@ -233,14 +233,15 @@ StableRead readStableFile(const QByteArray &path, const QByteArray &known)
                                        : 0;
         const bool noWriter = current.writers == Writers::None
                               || (current.writers == Writers::Unknown && pauseNs == 0);
+        const bool sameAsKnown = current.consistent && current.bytes == known;
         const bool settled = current.consistent
-                             && (noWriter || (!known.isEmpty() && current.bytes == known)
+                             && (noWriter || (sameAsKnown && !known.isEmpty())
                                  || isOwnWrite(nativePath, current.stamp));
         if (settled)
-            return {StableRead::Outcome::Read, std::move(current.bytes), {}};
+            return {StableRead::Outcome::Read, std::move(current.bytes), {}, sameAsKnown};
         const qint64 pause = std::clamp(pauseNs, kShortestPauseNs, kLongestPauseNs);
         if (waited.nsecsElapsed() + pause > kLongestWaitNs)
-            return {StableRead::Outcome::Unsettled, {}, {}};
+            return {StableRead::Outcome::Unsettled, {}, {}, false};
         QThread::usleep(quint64(pause / 1000));
     }
 #endif

@@ -27,6 +27,7 @@ struct StableRead {
     Outcome outcome = Outcome::Missing;
     QByteArray content;
     QString failure;  // Unreadable: a Chinese message naming the file and the reason
+    bool sameAsKnown = false;  // Read: content equals `known`
 };
 
 StableRead readStableFile(const QByteArray &path, const QByteArray &known = {});

@@ -9,7 +9,6 @@
 #include "foundation/file_change_watch.h"
 #include "foundation/ini.h"
 #include "foundation/item_store.h"
-#include "foundation/numbers.h"
 #include "foundation/prompts.h"
 #include "foundation/storage_paths.h"
 #include "foundation/stored_texts.h"
@@ -17,6 +16,7 @@
 #include "items/item_editor_window.h"
 #include "items/switch_window.h"
 #include "mainwindow/item_list_model.h"
+#include "mainwindow/item_list_rows.h"
 #include "mainwindow/ui_fonts.h"
 
 #include <QCloseEvent>
@@ -95,23 +95,6 @@ QPushButton *addButton(QWidget *parent, const ButtonPlace &place)
         button->hide();
     }
     return button;
-}
-
-ItemListModel::RowTexts rowFromSettings(const IniSnapshot &settings, int position,
-                                        const QByteArray &name)
-{
-    static const QByteArray minutesSuffix = gbkFromUtf8(" 分钟");
-    static const QByteArray yuanSuffix = gbkFromUtf8(" 元");
-    ItemListModel::RowTexts row;
-    row[ItemListModel::Id] = intToText(position);
-    row[ItemListModel::Name] = name;
-    row[ItemListModel::Status] = settings.value(name, storedtext::kStatusKey, storedtext::kIdle);
-    row[ItemListModel::StartTime] = settings.value(name, storedtext::kStartTimeKey, storedtext::kNone);
-    row[ItemListModel::Duration] = storedtext::kNone;
-    row[ItemListModel::Fee] = storedtext::kNone;
-    row[ItemListModel::MinimumUnit] = settings.value(name, storedtext::kMinimumUnitKey) + minutesSuffix;
-    row[ItemListModel::OvertimePrice] = settings.value(name, storedtext::kOvertimePriceKey) + yuanSuffix;
-    return row;
 }
 
 } // namespace
@@ -262,27 +245,25 @@ Result MainWindow::reloadFromSettings(ReloadWhen when)
     // A change noticed in the folder may be our own write, already shown.
     if (when == ReloadWhen::FileChanged && !m_settings.changed())
         return read;
+    // The rows of unchanged bytes are those built last time: no parse.
+    if (m_settings.changed() || !m_shownRows) {
+        m_shownRows = itemListRowsFrom(m_settings.snapshot());
+        m_settings.dropSnapshot();
+    }
     const QByteArray selected = selectedName();
-    showSettings(m_settings.snapshot());
+    showSettings(*m_shownRows);
     if (!selected.isEmpty())
         selectItem(selected);
     return read;
 }
 
-void MainWindow::showSettings(const SettingsSnapshot &snapshot)
+void MainWindow::showSettings(const ItemListRows &shown)
 {
-    const QList<QByteArray> &names = snapshot.itemNames;
-    const IniSnapshot &settings = snapshot.values;
-    QList<ItemListModel::RowTexts> rows;
-    rows.reserve(names.size());
-    for (int i = 0; i < names.size(); ++i)
-        rows.append(rowFromSettings(settings, i + 1, names[i]));
-    m_model->update(std::move(rows));
-
+    m_model->update(shown.rows);
     // Read without a default: a missing status shows as idle but is neither
     // state, so like any unknown status it leaves the cell's colours alone.
-    for (int row = 0; row < names.size(); ++row) {
-        const QByteArray status = settings.value(names[row], storedtext::kStatusKey);
+    for (int row = 0; row < shown.storedStatuses.size(); ++row) {
+        const QByteArray &status = shown.storedStatuses[row];
         if (status == storedtext::kInUse)
             m_colorizer.setCellColors(row, ItemListModel::Status, kBlack, kInUseGreen);
         if (status == storedtext::kIdle)

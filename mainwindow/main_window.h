@@ -4,6 +4,7 @@
 #include "colouring/cell_colorizer.h"
 #include "foundation/result.h"
 #include "foundation/settings_reader.h"
+#include "mainwindow/item_list_rows.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class FileChangeWatch;
 class ItemListModel;
@@ -83,7 +85,7 @@ private:
     void startRefreshLoop();
     enum class ReloadWhen { Always, FileChanged };
     Result reloadFromSettings(ReloadWhen when);
-    void showSettings(const SettingsSnapshot &snapshot);
+    void showSettings(const ItemListRows &shown);
     void reloadAndTellFailure();
     void selectItem(const QByteArray &name);
     void applyRefresh(std::uint64_t generation, const RefreshPassResult &result);
@@ -102,6 +104,7 @@ private:
     QList<QPointer<QWidget>> m_historyWindows;
     std::unique_ptr<RefreshLoop> m_refreshLoop;
     SettingsReader m_settings;
+    std::optional<ItemListRows> m_shownRows;  // built from m_settings.content()
     FileChangeWatch *m_settingsWatch = nullptr;
     QString m_startUpFailure;
     bool m_placed = false;

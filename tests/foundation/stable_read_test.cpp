@@ -115,6 +115,8 @@ TEST(SettingsReader, ParsesAgainOnlyWhenTheBytesChange)
     EXPECT_TRUE(reader.hasRead());
     EXPECT_TRUE(reader.changed());
     EXPECT_TRUE(reader.snapshot().itemNames.isEmpty());
+    ASSERT_TRUE(reader.update(file.path()));
+    EXPECT_FALSE(reader.changed());
 
     file.write(itemsFile(2, "空闲中"));
     setOldModificationTime(file.path());
