@@ -97,21 +97,22 @@ void RefreshPassOfTheProcess(benchmark::State &state)
     RefreshMemo memo;
     QByteArray last = readWholeFile(path);
     int pass = 0;
-    const double passUs = measurePaired(
-        state, [] {},
-        [&] {
-            const RefreshRows rows = model->refreshRows();
-            (void)reader.update(path);
-            const RefreshPassResult result =
-                computeRefreshPass(rows.rows, reader, kNow + pass++ / 86400.0, memo);
-            model->applyRefresh(rows.generation, result);
-            QCoreApplication::processEvents();
-        },
-        [&] {
-            const QByteArray bytes = readWholeFile(path);
-            benchmark::DoNotOptimize(bytes == last);
-            last = bytes;
-        });
+    const auto onePass = [&] {
+        const RefreshRows rows = model->refreshRows();
+        (void)reader.update(path);
+        const RefreshPassResult result =
+            computeRefreshPass(rows.rows, reader, kNow + pass++ / 86400.0, memo);
+        model->applyRefresh(rows.generation, result);
+        QCoreApplication::processEvents();
+    };
+    // The first pass after a change reads every tariff; the ones measured
+    // are those of the seconds after, when nothing changed.
+    onePass();
+    const double passUs = measurePaired(state, [] {}, onePass, [&] {
+        const QByteArray bytes = readWholeFile(path);
+        benchmark::DoNotOptimize(bytes == last);
+        last = bytes;
+    });
     // One pass a second, in CPU time of the process's two threads together.
     state.counters["core_%"] = passUs / 1e6 * 100;
 }

@@ -61,6 +61,9 @@ bool RefreshLoop::runPass()
     // A file that cannot be read or keeps changing leaves the last good
     // values in use; the next pass reads it again.
     (void)m_settings.update(storagePaths().settingsFilePath);
+    // Without one whole read yet, every fee would be that of no tariff.
+    if (!m_settings.hasRead())
+        return true;
     const RefreshPassResult result = computeRefreshPass(rows.rows, m_settings, currentDateTime(), m_memo);
     // Queued, not blocking: the GUI thread writes the texts when it gets to
     // them, and texts still queued when the context goes away are dropped

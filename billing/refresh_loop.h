@@ -16,9 +16,10 @@
 // for as long as it runs, it takes the rows of the item list, computes
 // durations, fees and counts on a thread of its own and hands the results
 // back. Each pass reads the settings file (stably, so a file that another
-// program is rewriting in place is never seen half-written) but parses it
-// only when its bytes changed; when it cannot be read, the last good values
-// are used. Taking and applying happen on the thread of `context` (the GUI
+// program is rewriting in place is never seen half-written) and compares its
+// bytes with the last ones; tariffs and start times are read again only for
+// rows or files that changed. When the file cannot be read, the last good
+// values are used (no pass is shown before the first good read). Taking and applying happen on the thread of `context` (the GUI
 // thread), so the list is only ever touched there; the loop's thread waits
 // while `context`'s thread is busy, and never the other way round.
 class RefreshLoop : public QThread {

@@ -119,13 +119,25 @@ bool ItemListModel::applyRefresh(std::uint64_t generation, const RefreshPassResu
 {
     if (generation != m_generation || result.rows.size() != m_rows.size())
         return false;
-    for (int row = 0; row < result.rows.size(); ++row) {
+    // Every running row changes each second: one signal for the span of
+    // rows that changed instead of two per row.
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype row = 0; row < result.rows.size(); ++row) {
         const RefreshRowTexts &texts = result.rows[row];
         if (!texts.running)
             continue;
-        setCellText(row, Duration, texts.duration);
-        setCellText(row, Fee, texts.fee);
+        RowTexts &cells = m_rows[row];
+        if (cells[Duration] == texts.duration && cells[Fee] == texts.fee)
+            continue;
+        cells[Duration] = texts.duration;
+        cells[Fee] = texts.fee;
+        if (first < 0)
+            first = row;
+        last = row;
     }
+    if (first >= 0)
+        emit dataChanged(index(int(first), Duration), index(int(last), Fee), {Qt::DisplayRole});
     return true;
 }
 

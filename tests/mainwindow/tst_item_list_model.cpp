@@ -111,6 +111,7 @@ void TestItemListModel::refreshWritesRunningRowsOnly()
     ItemListModel model;
     model.reload(rows());
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     const RefreshRows taken = model.refreshRows();
     QCOMPARE(taken.rows.size(), 2);
     QCOMPARE(taken.rows[0].name, QByteArray("A"));
@@ -121,6 +122,13 @@ void TestItemListModel::refreshWritesRunningRowsOnly()
     QCOMPARE(model.cellText(1, ItemListModel::Duration), QByteArray(storedtext::kNone));
     QCOMPARE(model.data(model.index(0, ItemListModel::Duration)).toString(), QString::fromUtf8("1 时 0 分"));
     QCOMPARE(reset.size(), 0);
+    // One announcement for both cells of the one running row.
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][0].toModelIndex(), model.index(0, ItemListModel::Duration));
+    QCOMPARE(changed[0][1].toModelIndex(), model.index(0, ItemListModel::Fee));
+    // The same texts again: nothing to announce.
+    QVERIFY(model.applyRefresh(taken.generation, computeRefreshPass(taken.rows, kSettings, kNow)));
+    QCOMPARE(changed.size(), 1);
 }
 
 void TestItemListModel::reloadBetweenTakeAndApplyDropsTheResult()
