@@ -333,6 +333,17 @@ void MainWindow::startTiming()
     m_model->setCellText(row, ItemListModel::Status, storedtext::kInUse);
     m_model->setCellText(row, ItemListModel::StartTime, startTime);
     m_colorizer.setCellColors(row, ItemListModel::Status, kBlack, kInUseGreen);
+    noteOwnWrite();
+}
+
+void MainWindow::noteOwnWrite()
+{
+    // The cells already show what was written. Knowing the new bytes keeps
+    // the watch from reloading the list for them, which would blank every
+    // running row's duration and fee; the rows built for the old bytes no
+    // longer match them.
+    if (m_settings.update(storagePaths().settingsFilePath) && m_settings.changed())
+        m_shownRows.reset();
 }
 
 template <typename Window>

@@ -88,6 +88,7 @@ private:
     void showSettings(const ItemListRows &shown);
     void reloadAndTellFailure();
     void selectItem(const QByteArray &name);
+    void noteOwnWrite();
     void applyRefresh(std::uint64_t generation, const RefreshPassResult &result);
     void enableMenuFor(const QByteArray &status);
     QByteArray selectedName() const;

@@ -642,10 +642,20 @@ void TestMainWindow::ownWritesAreNotReloadedTwice()
     m_window->deleteItem();
     QCOMPARE(removed.size(), 1);
     const qsizetype changesByTheCommand = changed.size();
+    const std::uint64_t afterDelete = model->generation();
     // Long enough for the watch to have reported the write.
     QTest::qWait(FileChangeWatch::kSettleMs * 6);
     QCOMPARE(removed.size(), 1);
     QCOMPARE(changed.size(), changesByTheCommand);
+    QCOMPARE(model->generation(), afterDelete);
+
+    // Start timing writes the file without a reload: no reload follows
+    // either (every reload starts a new generation of rows; passes do not).
+    m_window->itemListView()->selectRow(0);
+    m_window->startTiming();
+    const std::uint64_t generation = model->generation();
+    QTest::qWait(FileChangeWatch::kSettleMs * 6);
+    QCOMPARE(model->generation(), generation);
 }
 
 void TestMainWindow::reloadKeepsTheScrollPosition()
