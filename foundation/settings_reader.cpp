@@ -2,6 +2,17 @@
 
 #include "foundation/stable_read.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+// About a thousand items.
+constexpr qsizetype kTrimAboveBytes = 128 * 1024;
+
+} // namespace
+
 Result SettingsReader::update(const QByteArray &path)
 {
     m_changed = false;
@@ -35,4 +46,18 @@ const SettingsSnapshot &SettingsReader::snapshot()
     if (!m_snapshot)
         m_snapshot = settingsSnapshotFromContent(m_content);
     return *m_snapshot;
+}
+
+void SettingsReader::dropSnapshot()
+{
+    if (!m_snapshot)
+        return;
+    m_snapshot.reset();
+#ifdef __GLIBC__
+    // The parse of a large file leaves megabytes of freed small blocks that
+    // the allocator keeps for the process unless asked to give them back;
+    // a list that stays on screen for days should not hold them.
+    if (m_content.size() >= kTrimAboveBytes)
+        malloc_trim(0);
+#endif
 }

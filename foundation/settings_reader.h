@@ -31,7 +31,7 @@ public:
     // The parse of the content, made now unless kept from an earlier call.
     const SettingsSnapshot &snapshot();
     // Frees the parse; the next snapshot() makes it again.
-    void dropSnapshot() { m_snapshot.reset(); }
+    void dropSnapshot();
     // The bytes last read whole.
     const QByteArray &content() const { return m_content; }
 
