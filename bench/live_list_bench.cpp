@@ -5,7 +5,9 @@
 //   the file's bytes and comparing them with the last ones; "core_%" is the
 //   share of one core that a pass a second takes;
 // - a checkout up to the repainted list, against one append to the history
-//   file plus one atomic rewrite of the settings file.
+//   file plus one atomic rewrite of the settings file;
+// - the list's share of it, a reload after one item changed, against
+//   reading the file.
 
 #include "bench/running_items.h"
 #include "billing/refresh_pass.h"
@@ -153,7 +155,29 @@ void CheckoutToRepaintedList(benchmark::State &state)
         });
 }
 
+// The list's share of a checkout: the reload after one item changed.
+void ReloadAfterOneItemChanged(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    LoadedWindow loaded(count);
+    const QByteArray settingsPath = storagePaths().settingsFilePath;
+    int next = 0;
+    measurePaired(
+        state,
+        [&] {
+            const QByteArray name = "Item" + QByteArray::number(next++ % count);
+            if (!returnItemToIdle(settingsPath, name))
+                state.SkipWithError("write failed");
+        },
+        [&] {
+            loaded.window->reloadItemList();
+            QCoreApplication::processEvents();
+        },
+        [&] { benchmark::DoNotOptimize(readWholeFile(settingsPath)); });
+}
+
 } // namespace
 
+BENCHMARK(ReloadAfterOneItemChanged)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RefreshPassOfTheProcess)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(CheckoutToRepaintedList)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
