@@ -38,6 +38,12 @@ void ItemListModel::reload(QList<RowTexts> rows)
 
 void ItemListModel::update(QList<RowTexts> rows)
 {
+    // Into or out of an empty list there is no selection or scroll position
+    // to keep, and views take a reset faster than as many row insertions.
+    if (m_rows.isEmpty() || rows.isEmpty()) {
+        reload(std::move(rows));
+        return;
+    }
     const qsizetype oldCount = m_rows.size();
     const qsizetype newCount = rows.size();
     // The rows that keep their name at the start and at the end of the list;

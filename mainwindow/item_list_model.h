@@ -39,7 +39,8 @@ public:
     // list; matched rows whose texts differ are announced with dataChanged,
     // the unmatched middle as removals and insertions (rows in place whose
     // name changed count as changed). Selections and the scroll position of
-    // views follow the rows that stay.
+    // views follow the rows that stay. Into or out of an empty list it is a
+    // reload().
     void update(QList<RowTexts> rows);
     // Changes with every reload(); results computed from older rows are stale.
     std::uint64_t generation() const { return m_generation; }

@@ -10,7 +10,8 @@
 #
 # Usage: tools/bench-startup.sh [BUILD_DIR] [RUNS] [--cpu SECONDS]
 #   BUILD_DIR holds app/Koravel and bench/bare_qt_window (default build/release,
-#   configured with -DKORAVEL_BUILD_BENCH=ON).
+#   configured with -DKORAVEL_BUILD_BENCH=ON). KORAVEL_BENCH_CASES may name
+#   the cases to run (default "none sample 1000 10000 100000").
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -131,8 +132,9 @@ measure() {  # label, home
 printf '%-14s %10s %10s %6s %11s %11s %6s' items "to map" bare ratio memory bare ratio
 [ "$cpu_seconds" != 0 ] && printf ' %9s %9s' "cpu" "bare cpu"
 echo
-measure none "$(make_home none none)"
-measure sample "$(make_home sample sample)"
-for items in 1000 10000 100000; do
-    measure "$items running" "$(make_home "n$items" "$items")"
+for case in ${KORAVEL_BENCH_CASES:-none sample 1000 10000 100000}; do
+    case $case in
+    none | sample) measure "$case" "$(make_home "$case" "$case")" ;;
+    *) measure "$case running" "$(make_home "n$case" "$case")" ;;
+    esac
 done

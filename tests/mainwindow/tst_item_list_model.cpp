@@ -181,8 +181,8 @@ void TestItemListModel::updateGivesTheRowsOfAFullReload_data()
     QTest::newRow("swapped") << L{"A", "B*", "C", "D"} << L{"A", "C", "B*", "D"} << 0;
     QTest::newRow("all new, more") << L{"A", "B"} << L{"X", "Y", "Z"} << 1;
     QTest::newRow("all new, fewer") << L{"A", "B", "C"} << L{"X"} << -2;
-    QTest::newRow("from empty") << L{} << L{"A", "B"} << 2;
-    QTest::newRow("to empty") << L{"A", "B"} << L{} << -2;
+    QTest::newRow("from empty") << L{} << L{"A", "B"} << 0;
+    QTest::newRow("to empty") << L{"A", "B"} << L{} << 0;
     QTest::newRow("twice the same name") << L{"A", "A", "B"} << L{"A", "B"} << -1;
 }
 
@@ -212,6 +212,12 @@ void TestItemListModel::updateGivesTheRowsOfAFullReload()
     ItemListModel full;
     full.reload(listOf(after));
     QCOMPARE(rowsOf(model), rowsOf(full));
+    QVERIFY(model.generation() != generation);
+    // Into or out of an empty list: a reset, there being nothing to keep.
+    if (before.isEmpty() || after.isEmpty()) {
+        QCOMPARE(reset.size(), 1);
+        return;
+    }
     QCOMPARE(reset.size(), 0);
     int moved = 0;
     for (const auto &signal : inserted)
@@ -220,7 +226,6 @@ void TestItemListModel::updateGivesTheRowsOfAFullReload()
         moved -= signal[2].toInt() - signal[1].toInt() + 1;
     QCOMPARE(moved, insertedOrRemoved);
     QCOMPARE(inserted.size() + removed.size(), insertedOrRemoved == 0 ? 0 : 1);
-    QVERIFY(model.generation() != generation);
     if (kept.isValid())
         QCOMPARE(kept.row(), model.rowCount() - 1);
 }
