@@ -5,6 +5,12 @@
 #include "foundation/numbers.h"
 #include "foundation/stored_texts.h"
 
+namespace {
+
+const QByteArray kUnreadable("\xce\xde\xb7\xa8\xca\xb6\xb1\xf0");  // 无法识别
+
+} // namespace
+
 bool RefreshMemo::covers(const QList<RefreshRow> &rows) const
 {
     if (rows.size() != m_rows.size())
@@ -46,6 +52,11 @@ RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSna
             known.startText = row.startTime;
             known.start = textToDateTime(row.startTime);
             known.tariff = readTariff(settings, row.name);
+        }
+        // Counted from the year 100 the figures would only mislead.
+        if (known.start == MinDateTime) {
+            result.rows.append({true, kUnreadable, kUnreadable});
+            continue;
         }
         const double seconds = timeDifference(now, known.start, TimeUnit::Seconds);
         // Minutes are truncated from the same difference as the seconds, so

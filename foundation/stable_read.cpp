@@ -1,8 +1,8 @@
 #include "foundation/stable_read.h"
 
+#include "foundation/file_errors.h"
 #include "foundation/files.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -14,7 +14,6 @@
 #ifndef Q_OS_WIN
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,17 +33,10 @@ constexpr qint64 kLongestWaitNs = kQuietNs + 50'000'000;
 constexpr qint64 kLongestPauseNs = 25'000'000;
 constexpr qint64 kShortestPauseNs = 2'000'000;
 
-StableRead unreadable(const QByteArray &path, const QString &reason)
+StableRead unreadable(const QByteArray &path, FileErrorKind kind)
 {
-    // The reason as the rewrite path words it, so that the operator reads the
-    // same message whichever of the two meets the file first.
-    QByteArray ignored;
-    const Result read = readFileForRewrite(path, ignored);
-    QString message = read.message();
-    if (message.isEmpty())
-        message = QStringLiteral("无法读取文件 %1：%2")
-                          .arg(QDir::toNativeSeparators(platformPath(path)), reason);
-    return {StableRead::Outcome::Unreadable, {}, message, false};
+    return {StableRead::Outcome::Unreadable, {},
+            describeFileFailure(QStringLiteral("无法读取文件"), platformPath(path), kind), false};
 }
 
 #ifndef Q_OS_WIN
@@ -223,9 +215,9 @@ StableRead readStableFile(const QByteArray &path, const QByteArray &known)
         if (current.error == ENOENT || current.error == ENOTDIR)
             return {StableRead::Outcome::Missing, {}, {}, false};
         if (current.isFolder)
-            return unreadable(path, QStringLiteral("这是一个文件夹"));
+            return unreadable(path, FileErrorKind::IsFolder);
         if (current.error != 0)
-            return unreadable(path, QString::fromLocal8Bit(std::strerror(current.error)));
+            return unreadable(path, fileErrorKindOfErrno(current.error));
         // Where the kernel cannot tell about writers, a while without any
         // write stands in for "no writer at work".
         const qint64 pauseNs = current.consistent && current.writers == Writers::Unknown
