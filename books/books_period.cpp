@@ -9,19 +9,6 @@ namespace {
 
 const QByteArray kMonthFileSuffix(".WD.txt");
 
-// "yyyyMM" of the name "yyyyMM.WD", or nullopt.
-std::optional<CalendarDay> monthOfBaseName(const QByteArray &baseName)
-{
-    const QByteArray tag = baseName.chopped(qMin<qsizetype>(3, baseName.size()));
-    if (!baseName.endsWith(".WD") || tag.size() != 6
-        || !std::all_of(tag.begin(), tag.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    const int month = tag.mid(4).toInt();
-    if (month < 1 || month > 12)
-        return std::nullopt;
-    return CalendarDay{tag.left(4).toInt(), month, 0};
-}
-
 CalendarDay monthBefore(CalendarDay day)
 {
     return day.month == 1 ? CalendarDay{day.year - 1, 12, 0} : CalendarDay{day.year, day.month - 1, 0};
@@ -35,6 +22,19 @@ QByteArray monthFilePath(const QByteArray &historyFolder, int year, int month)
            + QByteArray::number(month).rightJustified(2, '0') + kMonthFileSuffix;
 }
 
+std::optional<CalendarDay> monthOfHistoryFile(const QByteArray &path)
+{
+    const QByteArray baseName = fileBaseName(path);
+    const QByteArray tag = baseName.chopped(qMin<qsizetype>(3, baseName.size()));
+    if (!path.endsWith(kMonthFileSuffix) || !baseName.endsWith(".WD") || tag.size() != 6
+        || !std::all_of(tag.begin(), tag.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int month = tag.mid(4).toInt();
+    if (month < 1 || month > 12)
+        return std::nullopt;
+    return CalendarDay{tag.left(4).toInt(), month, 0};
+}
+
 QList<CalendarDay> monthsWithHistory(const QByteArray &historyFolder)
 {
     QList<QByteArray> paths;
@@ -42,7 +42,7 @@ QList<CalendarDay> monthsWithHistory(const QByteArray &historyFolder)
               /*intoSubfolders=*/false);
     QList<CalendarDay> months;
     for (const QByteArray &path : paths) {
-        if (const std::optional<CalendarDay> month = monthOfBaseName(fileBaseName(path)))
+        if (const std::optional<CalendarDay> month = monthOfHistoryFile(path))
             months.append(*month);
     }
     std::sort(months.begin(), months.end(), std::greater<>());

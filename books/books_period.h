@@ -22,6 +22,10 @@ struct BooksPeriod {
 // in the separator.
 QByteArray monthFilePath(const QByteArray &historyFolder, int year, int month);
 
+// The month of a history file named yyyyMM.WD.txt (any folder), day 0; nullopt
+// for any other name.
+std::optional<CalendarDay> monthOfHistoryFile(const QByteArray &path);
+
 // The months that have a history file in the folder ("yyyyMM.WD.txt", other
 // names skipped), newest first, as day 0 of each.
 QList<CalendarDay> monthsWithHistory(const QByteArray &historyFolder);

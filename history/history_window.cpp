@@ -1,5 +1,6 @@
 #include "history/history_window.h"
 
+#include "books/history_books_panel.h"
 #include "foundation/codepage.h"
 #include "foundation/storage_paths.h"
 #include "history/file_search.h"
@@ -71,6 +72,13 @@ void HistoryWindow::buildLayout()
     m_countLabel->setFont(uiFont(12));
     m_countLabel->setAlignment(Qt::AlignCenter);
 
+    // Search, statistics and export in the free space under the month list;
+    // the count shows the rows the search lets through.
+    m_books = new HistoryBooksPanel(m_table, this);
+    m_books->setGeometry(9, 385, 140, 210);
+    connect(m_books, &HistoryBooksPanel::shownRowCountChanged, m_countLabel,
+            [this](int count) { m_countLabel->setText(recordCountText(count)); });
+
     // Selection, not the current row: the list makes its first row current
     // when it takes the focus, and that must not count as a choice.
     connect(m_monthList, &QListWidget::itemSelectionChanged, this, &HistoryWindow::showChosenMonth);
@@ -97,6 +105,7 @@ void HistoryWindow::showChosenMonth()
     if (chosen.isEmpty())
         return;
     const QByteArray path = chosen.first()->data(Qt::UserRole).toByteArray();
+    m_books->setMonthFile(path);
     const quint64 request = ++m_latestRequest;
     // A month of a hundred thousand records takes a second or more to read.
     QThread *reader = QThread::create([this, path, request] {
@@ -114,6 +123,5 @@ void HistoryWindow::showRecords(quint64 request, QList<QList<QByteArray>> record
     // An earlier choice that took longer to read must not replace a later one.
     if (request != m_latestRequest)
         return;
-    m_countLabel->setText(recordCountText(records.size()));
     m_model->setRecords(std::move(records));
 }

@@ -8,6 +8,7 @@ class QLabel;
 class QListWidget;
 class QTableView;
 class HistoryTableModel;
+class HistoryBooksPanel;
 
 // Browses the history files: on the left the months that have a file, oldest
 // first, as "yyyyMM.WD" entries; choosing one reads that file afresh and
@@ -33,5 +34,6 @@ private:
     QTableView *m_table = nullptr;
     QLabel *m_countLabel = nullptr;
     HistoryTableModel *m_model = nullptr;
+    HistoryBooksPanel *m_books = nullptr;
     quint64 m_latestRequest = 0;
 };
