@@ -165,7 +165,8 @@ void StatisticsWindow::buildLayout()
     m_itemTable = takingsTable(this, "itemTable", m_itemModel);
     m_periodTable->setColumnWidth(PeriodTakingsModel::Period, 120);
     m_itemTable->setColumnWidth(ItemTakingsModel::ItemName, 140);
-    // The biggest earners first.
+    // Days oldest first, the biggest earners first.
+    m_periodTable->sortByColumn(PeriodTakingsModel::Period, Qt::AscendingOrder);
     m_itemTable->sortByColumn(ItemTakingsModel::Revenue, Qt::DescendingOrder);
 
     auto *tables = new QHBoxLayout;
