@@ -4,6 +4,8 @@
 #include "foundation/codepage.h"
 #include "history/history_file.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
 // The columns the filter looks into.
@@ -15,9 +17,20 @@ QString displayText(const QAbstractItemModel *model, int row, int column)
     return model->index(row, column).data(Qt::DisplayRole).toString();
 }
 
+// One slice of learning in idle time: short enough not to be felt.
+constexpr qint64 kLearningSliceMs = 4;
+
 } // namespace
 
-RecordsProxyModel::RecordsProxyModel(QObject *parent) : QSortFilterProxyModel(parent) {}
+RecordsProxyModel::RecordsProxyModel(QObject *parent) : QSortFilterProxyModel(parent)
+{
+    m_learning.setSingleShot(true);
+    m_learning.setInterval(0);
+    connect(&m_learning, &QTimer::timeout, this, [this] {
+        learnSearchTexts(kLearningSliceMs);
+        learnLater();
+    });
+}
 
 void RecordsProxyModel::setSourceModel(QAbstractItemModel *source)
 {
@@ -39,6 +52,23 @@ void RecordsProxyModel::setSourceModel(QAbstractItemModel *source)
         forgetRows();
         invalidate();
     });
+    connect(source, &QAbstractItemModel::rowsInserted, this, &RecordsProxyModel::learnLater);
+    connect(source, &QAbstractItemModel::rowsRemoved, this, &RecordsProxyModel::learnLater);
+    connect(source, &QAbstractItemModel::rowsMoved, this, &RecordsProxyModel::learnLater);
+    connect(source, &QAbstractItemModel::modelReset, this, &RecordsProxyModel::learnLater);
+    connect(source, &QAbstractItemModel::layoutChanged, this, &RecordsProxyModel::learnLater);
+    learnLater();
+}
+
+bool RecordsProxyModel::hasLearntSearchTexts() const
+{
+    return !sourceModel() || m_searchTexts.size() >= size_t(sourceModel()->rowCount());
+}
+
+void RecordsProxyModel::learnLater()
+{
+    if (!hasLearntSearchTexts())
+        m_learning.start();
 }
 
 void RecordsProxyModel::forgetRows()
@@ -69,20 +99,20 @@ void RecordsProxyModel::cycleSortByColumn(int column)
         sort(-1);
 }
 
-const std::vector<QString> &RecordsProxyModel::searchTexts() const
+void RecordsProxyModel::learnSearchTexts(qint64 timeLimitMs) const
 {
     const int rows = sourceModel()->rowCount();
-    if (m_searchTexts.size() != size_t(rows)) {
-        m_searchTexts.clear();
-        m_searchTexts.reserve(size_t(rows));
-        for (int row = 0; row < rows; ++row) {
-            QString text;
-            for (const int column : kSearchedColumns)
-                text += displayText(sourceModel(), row, column) + u'\n';
-            m_searchTexts.push_back(text.toCaseFolded());
-        }
+    m_searchTexts.reserve(size_t(rows));
+    QElapsedTimer clock;
+    clock.start();
+    for (int row = int(m_searchTexts.size()); row < rows; ++row) {
+        QString text;
+        for (const int column : kSearchedColumns)
+            text += displayText(sourceModel(), row, column) + u'\n';
+        m_searchTexts.push_back(text.toCaseFolded());
+        if (timeLimitMs >= 0 && row % 256 == 0 && clock.elapsed() >= timeLimitMs)
+            break;
     }
-    return m_searchTexts;
 }
 
 const std::vector<RecordsProxyModel::SortKey> &RecordsProxyModel::sortKeys(int column) const
@@ -105,7 +135,9 @@ bool RecordsProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourc
 {
     if (m_filterText.isEmpty() || sourceParent.isValid())
         return true;
-    return searchTexts().at(size_t(sourceRow)).contains(m_filterText);
+    if (size_t(sourceRow) >= m_searchTexts.size())
+        learnSearchTexts(-1);
+    return m_searchTexts.at(size_t(sourceRow)).contains(m_filterText);
 }
 
 bool RecordsProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
