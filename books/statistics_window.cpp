@@ -331,8 +331,14 @@ void StatisticsWindow::showChart(const BooksPeriod &period, const Books &books)
             addBar(QStringLiteral("%1月").arg(month.month.month), month.takings.revenue);
     } else {
         m_chart->setTitle(QStringLiteral("每日营业额"));
-        for (const DayTakings &day : books.byDay)
-            addBar(QStringLiteral("%1/%2").arg(day.day.month).arg(day.day.day), day.takings.revenue);
+        // The day of the month alone, where the bars stand close; a day of
+        // another month (a use that ran past its end) with its month.
+        for (const DayTakings &day : books.byDay) {
+            const bool inPeriodsMonth = day.day.year == period.start.year && day.day.month == period.start.month;
+            addBar(inPeriodsMonth ? QString::number(day.day.day)
+                                  : QStringLiteral("%1/%2").arg(day.day.month).arg(day.day.day),
+                   day.takings.revenue);
+        }
     }
 
     auto *series = new QBarSeries;

@@ -1,6 +1,8 @@
 #include "books/statistics_window.h"
 
+#include "billing/bill.h"
 #include "foundation/codepage.h"
+#include "foundation/datetime_format.h"
 #include "foundation/datetime.h"
 #include "foundation/storage_paths.h"
 #include "tests/books/modal_driver.h"
@@ -13,6 +15,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDir>
+#include <QRandomGenerator>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -49,6 +53,40 @@ QList<QStringList> rowsOf(const QAbstractItemModel *model)
     return rows;
 }
 
+// A busy July in the bill's own texts: a dozen items of four tariffs, 40 to
+// 110 checkouts a day (more at weekends), uses of 20 minutes to 8 hours.
+QByteArray realisticMonth()
+{
+    struct Item {
+        const char *name;
+        StoredBillTexts tariff;
+    };
+    const Item items[] = {
+        {"A01", {{}, "240", "70", "30", "20"}},       {"A02", {{}, "240", "70", "30", "20"}},
+        {"A03", {{}, "240", "70", "30", "20"}},       {"大厅1号", {{}, "240", "70", "30", "20"}},
+        {"大厅2号", {{}, "240", "70", "30", "20"}},   {"大厅3号", {{}, "240", "70", "30", "20"}},
+        {"包间-豪华", {{}, "120", "50", "15", "40"}}, {"包间-标准", {{}, "120", "40", "15", "30"}},
+        {"包间-小", {{}, "120", "30", "15", "25"}},   {"台球桌1", {{}, "60", "20", "15", "20"}},
+        {"台球桌2", {{}, "60", "20", "15", "20"}},    {"棋牌室", {{}, "180", "60", "30", "25"}},
+    };
+    QRandomGenerator random(20250701);
+    QByteArray month;
+    for (int day = 1; day <= 31; ++day) {
+        const DateTime midnight = *dateTimeFromFields({2025, 7, day, 0, 0, 0});
+        const bool weekend = (day + 1) % 7 == 5 || (day + 1) % 7 == 6;  // 5 July 2025 is a Saturday
+        const int checkouts = int(random.bounded(40, 80)) + (weekend ? 30 : 0);
+        for (int i = 0; i < checkouts; ++i) {
+            const Item &item = items[random.bounded(int(std::size(items)))];
+            const DateTime start = midnight + (10 * 3600 + random.bounded(12 * 3600)) / 86400.0;
+            const DateTime end = start + (1200 + random.bounded(8 * 3600 - 1200)) / 86400.0;
+            StoredBillTexts stored = item.tariff;
+            stored.startTime = formatDateTime(start, "yyyy/MM/dd", " hh:mm:ss", true);
+            month += computeBill(gbk(item.name), stored, end).toLine() + "\r\n";
+        }
+    }
+    return month;
+}
+
 } // namespace
 
 // The statistics window over the fixture months tests/data/books (the
@@ -68,6 +106,7 @@ private slots:
     void theItemTableSortsByAnyColumn();
     void exportWritesBothTablesAsPlainNumbers();
     void anEmptyHistoryGivesZeroes();
+    void aBusyMonthsFiguresFitTheirPlaces();
 
 private:
     void open();
@@ -178,7 +217,7 @@ void TestStatisticsWindow::opensOnTheNewestMonthWithItsFigures()
     QVERIFY(bars());
     QCOMPARE(bars()->count(), 3);
     QCOMPARE(QList<qreal>({bars()->at(0), bars()->at(1), bars()->at(2)}), QList<qreal>({170, 290, 90}));
-    QCOMPARE(barLabels(), strings({"7/4", "7/5", "8/1"}));
+    QCOMPARE(barLabels(), strings({"4", "5", "8/1"}));
 }
 
 void TestStatisticsWindow::aYearShowsItsMonths()
@@ -274,6 +313,29 @@ void TestStatisticsWindow::anEmptyHistoryGivesZeroes()
     QCOMPARE(figure("averageValue"), QStringLiteral("0.00 元"));
     QCOMPARE(table("periodTable")->rowCount(), 0);
     QCOMPARE(bars()->count(), 0);
+}
+
+// With KORAVEL_SCREENSHOT_DIR set, the window is saved there as
+// statistics.png.
+void TestStatisticsWindow::aBusyMonthsFiguresFitTheirPlaces()
+{
+    writeFileBytes(historyFolder() + "202507.WD.txt", realisticMonth());
+    open();
+
+    QVERIFY(figure("checkoutsValue").toInt() > 31 * 40);
+    QCOMPARE(figure("statusLabel"), QString());
+    QCOMPARE(table("periodTable")->rowCount(), 31 + 1);  // uses that ended on 1 August
+    QCOMPARE(table("itemTable")->rowCount(), 12);
+    for (QLabel *label : m_window->findChildren<QLabel *>()) {
+        const QFontMetrics metrics(label->font());
+        QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                 qPrintable(label->text()));
+    }
+    const QString folder = qEnvironmentVariable("KORAVEL_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(m_window->grab().save(folder + QStringLiteral("/statistics.png")));
+    }
 }
 
 QTEST_MAIN(TestStatisticsWindow)
