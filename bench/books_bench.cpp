@@ -22,6 +22,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -31,6 +33,15 @@
 namespace {
 
 constexpr int kRecordsPerMonth = 100'000;
+
+// The calling thread's own CPU time, which other processes on a busy machine
+// do not inflate.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 // Times every event the GUI thread handles: the longest one is the longest
 // time our code holds the thread, whatever else the machine is doing.
@@ -50,11 +61,7 @@ public:
         const qint64 cpuBefore = threadCpuNs();
         const bool handled = QApplication::notify(receiver, event);
         const qint64 cpu = threadCpuNs() - cpuBefore;
-        const qint64 took = clock.nsecsElapsed();
-        if (cpu > longestEventCpuNs && qEnvironmentVariableIsSet("BOOKS_BENCH_TRACE"))
-            qInfo("event %d to %s: %.1f ms (%.1f ms CPU)", int(event->type()),
-                  receiver->metaObject()->className(), took / 1e6, cpu / 1e6);
-        longestEventNs = qMax(longestEventNs, took);
+        longestEventNs = qMax(longestEventNs, clock.nsecsElapsed());
         longestEventCpuNs = qMax(longestEventCpuNs, cpu);
         --m_depth;
         return handled;
@@ -64,12 +71,6 @@ public:
     qint64 longestEventCpuNs = 0;
 
 private:
-    static qint64 threadCpuNs()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-    }
 
     int m_depth = 0;
 };
@@ -231,8 +232,9 @@ BENCHMARK(BM_StatisticsWindowYearStall)->Unit(benchmark::kMillisecond)->Iteratio
 
 // Typing "包间12", taking it back and clearing the box over a month of
 // 100,000 rows: each keystroke filters the whole list anew. Reported: the
-// slowest keystroke, the longest slice of the idle-time learning of the rows'
-// texts before it, and the floor of scanning the same texts once.
+// slowest keystroke with the list redrawn (wall and CPU time), the longest
+// slice of the idle-time learning of the rows' texts before it, and the
+// floor of scanning the same texts once.
 void BM_FilterPerKeystroke(benchmark::State &state)
 {
     application();
@@ -245,6 +247,11 @@ void BM_FilterPerKeystroke(benchmark::State &state)
     HistoryTableModel model;
     RecordsProxyModel proxy;
     proxy.setSourceModel(&model);
+    QTableView table;
+    table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table.resize(1103, 621);
+    table.setModel(&proxy);
+    table.show();
     const QList<QList<QByteArray>> records = readHistoryFile(path);
     const QStringList typed{QStringLiteral("包"), QStringLiteral("包间"), QStringLiteral("包间1"),
                             QStringLiteral("包间12"), QStringLiteral("包间1"), QStringLiteral("")};
@@ -254,6 +261,7 @@ void BM_FilterPerKeystroke(benchmark::State &state)
         texts.append(gbkToUnicode(fields.at(0) + '\n' + fields.at(1) + '\n' + fields.at(2)));
 
     qint64 slowestNs = 0;
+    qint64 slowestCpuNs = 0;
     qint64 floorNs = 0;
     QElapsedTimer clock;
     qint64 longestLearningSliceNs = 0;
@@ -270,11 +278,11 @@ void BM_FilterPerKeystroke(benchmark::State &state)
         state.ResumeTiming();
         for (const QString &text : typed) {
             clock.start();
+            const qint64 cpuBefore = threadCpuNs();
             proxy.setFilterText(text);
-            benchmark::DoNotOptimize(proxy.rowCount());
+            benchmark::DoNotOptimize(table.viewport()->grab());  // the list redrawn
+            slowestCpuNs = qMax(slowestCpuNs, threadCpuNs() - cpuBefore);
             slowestNs = qMax(slowestNs, clock.nsecsElapsed());
-            if (qEnvironmentVariableIsSet("BOOKS_BENCH_TRACE"))
-                qInfo("%s: %.1f ms", qPrintable(text), clock.nsecsElapsed() / 1e6);
         }
         state.PauseTiming();
         clock.start();
@@ -288,6 +296,7 @@ void BM_FilterPerKeystroke(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["slowest_keystroke_ms"] = slowestNs / 1e6;
+    state.counters["slowest_keystroke_cpu_ms"] = slowestCpuNs / 1e6;
     state.counters["longest_learning_slice_ms"] = longestLearningSliceNs / 1e6;
     state.counters["scan_floor_ms"] = floorNs / 1e6;
     state.counters["ratio"] = double(slowestNs) / double(floorNs);
