@@ -271,9 +271,9 @@ void BM_FilterPerKeystroke(benchmark::State &state)
         // while the proxy learns the rows in idle time.
         model.setRecords(records);
         while (!proxy.hasLearntSearchTexts()) {
-            clock.start();
+            const qint64 cpuBefore = threadCpuNs();
             QCoreApplication::processEvents();
-            longestLearningSliceNs = qMax(longestLearningSliceNs, clock.nsecsElapsed());
+            longestLearningSliceNs = qMax(longestLearningSliceNs, threadCpuNs() - cpuBefore);
         }
         state.ResumeTiming();
         for (const QString &text : typed) {
@@ -297,7 +297,7 @@ void BM_FilterPerKeystroke(benchmark::State &state)
     }
     state.counters["slowest_keystroke_ms"] = slowestNs / 1e6;
     state.counters["slowest_keystroke_cpu_ms"] = slowestCpuNs / 1e6;
-    state.counters["longest_learning_slice_ms"] = longestLearningSliceNs / 1e6;
+    state.counters["longest_learning_slice_cpu_ms"] = longestLearningSliceNs / 1e6;
     state.counters["scan_floor_ms"] = floorNs / 1e6;
     state.counters["ratio"] = double(slowestNs) / double(floorNs);
 }
