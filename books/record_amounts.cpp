@@ -1,15 +1,10 @@
 #include "books/record_amounts.h"
 
+#include "billing/bill_texts.h"
 #include "history/history_file.h"
 
 namespace {
 
-// GBK texts of the bill.
-constexpr QByteArrayView kYuanSign("\xa3\xa4");           // "￥"
-constexpr QByteArrayView kYuanSuffix(" \xd4\xaa");        // " 元"
-constexpr QByteArrayView kHoursWord(" \xca\xb1 ");        // " 时 "
-constexpr QByteArrayView kMinutesWord(" \xb7\xd6 ");      // " 分 "
-constexpr QByteArrayView kSecondsSuffix(" \xc3\xeb");     // " 秒"
 
 // realToText writes whole numbers below 1e13 in full; 15 digits still leave
 // a sum of many such amounts far inside 64 bits.
@@ -81,9 +76,9 @@ const QByteArray &fieldOf(const QList<QByteArray> &fields, HistoryRecord::Field 
 std::optional<std::int64_t> parseMoneyText(QByteArrayView text)
 {
     Cursor cursor(text);
-    cursor.take(kYuanSign);
+    cursor.take(billtext::kYuanSign);
     const std::optional<std::int64_t> yuan = cursor.signedNumber(kMostMoneyDigits);
-    if (!yuan || !cursor.take(kYuanSuffix) || !cursor.atEnd())
+    if (!yuan || !cursor.take(billtext::kYuanSuffix) || !cursor.atEnd())
         return std::nullopt;
     return yuan;
 }
@@ -92,13 +87,13 @@ std::optional<std::int64_t> parseDurationText(QByteArrayView text)
 {
     Cursor cursor(text);
     const std::optional<std::int64_t> hours = cursor.signedNumber(kMostHourDigits);
-    if (!hours || !cursor.take(kHoursWord))
+    if (!hours || !cursor.take(billtext::kHoursWord))
         return std::nullopt;
     const std::optional<std::int64_t> minutes = cursor.signedNumber(2);
-    if (!minutes || !cursor.take(kMinutesWord))
+    if (!minutes || !cursor.take(billtext::kMinutesWord) || !cursor.take(" "))
         return std::nullopt;
     const std::optional<std::int64_t> seconds = cursor.signedNumber(2);
-    if (!seconds || !cursor.take(kSecondsSuffix) || !cursor.atEnd())
+    if (!seconds || !cursor.take(billtext::kSecondsWord) || !cursor.atEnd())
         return std::nullopt;
     if (!isBelowSixty(*minutes) || !isBelowSixty(*seconds) || !haveOneSign(*hours, *minutes, *seconds))
         return std::nullopt;

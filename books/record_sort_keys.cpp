@@ -1,14 +1,10 @@
 #include "books/record_sort_keys.h"
 
+#include "billing/bill_texts.h"
 #include "books/record_amounts.h"
 #include "foundation/datetime.h"
 
 namespace {
-
-const QByteArray kYuanSign("\xa3\xa4");         // "￥"
-const QByteArray kNoOvertime("\xce\xb4\xb3\xac\xca\xb1");  // "未超时"
-const QByteArray kHoursWord(" \xca\xb1 ");      // " 时 "
-const QByteArray kPeriodWord(" \xd0\xa1\xca\xb1 ");  // " 小时 "
 
 // An optional "-", digits and an optional fraction at the front of the text;
 // the length read goes to used.
@@ -35,11 +31,11 @@ std::optional<double> leadingNumber(const QByteArray &text)
 }
 
 // "<hours><word><minutes> 分", hours possibly fractional, in seconds.
-std::optional<double> hoursAndMinutes(const QByteArray &text, const QByteArray &hoursWord)
+std::optional<double> hoursAndMinutes(const QByteArray &text, QByteArrayView hoursWord)
 {
     qsizetype used = 0;
     const std::optional<double> hours = leadingNumber(text, used);
-    if (!hours || text.mid(used, hoursWord.size()) != hoursWord)
+    if (!hours || !QByteArrayView(text).sliced(used).startsWith(hoursWord))
         return std::nullopt;
     const std::optional<double> minutes = leadingNumber(text.mid(used + hoursWord.size()));
     if (!minutes)
@@ -57,12 +53,13 @@ std::optional<double> usedDurationKey(const QByteArray &text)
 {
     if (const std::optional<std::int64_t> seconds = parseDurationText(text))
         return double(*seconds);
-    return hoursAndMinutes(text, kHoursWord);
+    return hoursAndMinutes(text, billtext::kHoursWord);
 }
 
 std::optional<double> moneyKey(const QByteArray &text)
 {
-    return leadingNumber(text.startsWith(kYuanSign) ? text.mid(kYuanSign.size()) : text);
+    const QByteArrayView sign(billtext::kYuanSign);
+    return leadingNumber(text.startsWith(sign) ? text.mid(sign.size()) : text);
 }
 
 } // namespace
@@ -76,9 +73,10 @@ std::optional<double> recordSortKey(HistoryRecord::Field field, const QByteArray
     case HistoryRecord::UsedDuration:
         return usedDurationKey(text);
     case HistoryRecord::InitialPeriod:
-        return hoursAndMinutes(text, kPeriodWord);
+        return hoursAndMinutes(text, billtext::kPeriodHoursWord);
     case HistoryRecord::OvertimeDuration:
-        return text == kNoOvertime ? std::optional<double>(0) : hoursAndMinutes(text, kHoursWord);
+        return text == billtext::kNoOvertime ? std::optional<double>(0)
+                                             : hoursAndMinutes(text, billtext::kHoursWord);
     case HistoryRecord::MinimumUnit:
         if (const std::optional<double> minutes = leadingNumber(text))
             return *minutes * 60;

@@ -1,9 +1,8 @@
 #include "books/takings_texts.h"
 
-namespace {
+#include "billing/bill_texts.h"
 
-const QByteArray kHoursWord(" \xca\xb1 ");   // " 时 "
-const QByteArray kMinutesWord(" \xb7\xd6");  // " 分"
+namespace {
 
 // value / 10^decimals written with that many decimals.
 QByteArray fixedPointText(std::int64_t value, int decimals, std::int64_t scale)
@@ -19,8 +18,8 @@ QByteArray fixedPointText(std::int64_t value, int decimals, std::int64_t scale)
 
 QByteArray hoursAndMinutesText(std::int64_t seconds)
 {
-    return QByteArray::number(seconds / 3600) + kHoursWord + QByteArray::number(seconds % 3600 / 60)
-           + kMinutesWord;
+    return QByteArray::number(seconds / 3600) + billtext::kHoursWord
+           + QByteArray::number(seconds % 3600 / 60) + billtext::kMinutesWord;
 }
 
 QByteArray decimalHoursText(std::int64_t seconds)

@@ -3,7 +3,7 @@
 #include "books/statistics_window.h"
 #include "foundation/codepage.h"
 #include "foundation/storage_paths.h"
-#include "tests/books/modal_driver.h"
+#include "tests/books/books_test_support.h"
 #include "tests/support/test_support.h"
 
 #include <QAbstractItemModelTester>
@@ -20,19 +20,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray historyFolder()
-{
-    return directoryOfPath(storagePaths().historyFilePath);
-}
-
-QStringList strings(std::initializer_list<const char *> texts)
-{
-    QStringList list;
-    for (const char *text : texts)
-        list.append(QString::fromUtf8(text));
-    return list;
-}
 
 // Types the text key by key, Chinese characters too (as an input method
 // hands them over), which QTest::keyClicks cannot.

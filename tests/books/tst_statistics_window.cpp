@@ -5,7 +5,7 @@
 #include "foundation/datetime_format.h"
 #include "foundation/datetime.h"
 #include "foundation/storage_paths.h"
-#include "tests/books/modal_driver.h"
+#include "tests/books/books_test_support.h"
 #include "tests/support/test_support.h"
 
 #include <QAbstractItemModelTester>
@@ -27,19 +27,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray historyFolder()
-{
-    return directoryOfPath(storagePaths().historyFilePath);
-}
-
-QStringList strings(std::initializer_list<const char *> texts)
-{
-    QStringList list;
-    for (const char *text : texts)
-        list.append(QString::fromUtf8(text));
-    return list;
-}
 
 QList<QStringList> rowsOf(const QAbstractItemModel *model)
 {

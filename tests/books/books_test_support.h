@@ -1,9 +1,31 @@
 #pragma once
 
+#include "foundation/storage_paths.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QStringList>
 #include <QTimer>
+
+#include <initializer_list>
+
+// Helpers of the books' window tests.
+
+// The history folder of the test's storage, ending in the separator.
+inline QByteArray historyFolder()
+{
+    return directoryOfPath(storagePaths().historyFilePath);
+}
+
+// UTF-8 literals as a list of texts.
+inline QStringList strings(std::initializer_list<const char *> texts)
+{
+    QStringList list;
+    for (const char *text : texts)
+        list.append(QString::fromUtf8(text));
+    return list;
+}
 
 // Answers the modal dialogs that an export opens, as an operator would: the
 // save dialog gets the given path typed in and is accepted (or cancelled for
