@@ -303,4 +303,39 @@ void BM_FilterPerKeystroke(benchmark::State &state)
 }
 BENCHMARK(BM_FilterPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A click on a column title over a month of 100,000 rows: the first sorts
+// by keys learnt from the rows' texts, the second (reversing) reuses them.
+void BM_SortByColumnTitle(benchmark::State &state)
+{
+    application();
+    QTemporaryDir dir;
+    const QByteArray path = unicodeToGbk(dir.path()) + "/202501.WD.txt";
+    if (!writeWholeFile(path, {monthOfCheckouts(2025, 1, kRecordsPerMonth)})) {
+        state.SkipWithError("cannot write the month file");
+        return;
+    }
+    HistoryTableModel model;
+    RecordsProxyModel proxy;
+    proxy.setSourceModel(&model);
+    const QList<QList<QByteArray>> records = readHistoryFile(path);
+    const int column = int(state.range(0));
+    qint64 firstCpuNs = 0;
+    qint64 secondCpuNs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.setRecords(records);
+        proxy.sort(-1);
+        state.ResumeTiming();
+        qint64 before = threadCpuNs();
+        proxy.cycleSortByColumn(column);
+        firstCpuNs = qMax(firstCpuNs, threadCpuNs() - before);
+        before = threadCpuNs();
+        proxy.cycleSortByColumn(column);
+        secondCpuNs = qMax(secondCpuNs, threadCpuNs() - before);
+    }
+    state.counters["first_click_cpu_ms"] = firstCpuNs / 1e6;
+    state.counters["second_click_cpu_ms"] = secondCpuNs / 1e6;
+}
+BENCHMARK(BM_SortByColumnTitle)->Arg(0)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 } // namespace
