@@ -46,7 +46,8 @@ QByteArray csvDocument(const QList<QStringList> &rows)
 Result writeCsvFile(const QString &path, const QList<QStringList> &rows)
 {
     if (!isGbkEncodable(path))
-        return Result::failure(
-                QStringLiteral("无法写入文件 %1：路径含有无法使用的字符，请换一个文件名或文件夹。").arg(path));
+        return Result::failure(QStringLiteral("无法写入文件 %1：路径含有无法使用的字符，"
+                                              "请换一个文件名或文件夹。")
+                                       .arg(path));
     return writeWholeFile(unicodeToGbk(path), {csvDocument(rows)});
 }

@@ -5,7 +5,6 @@
 
 namespace {
 
-
 // realToText writes whole numbers below 1e13 in full; 15 digits still leave
 // a sum of many such amounts far inside 64 bits.
 constexpr qsizetype kMostMoneyDigits = 15;
@@ -115,20 +114,16 @@ std::optional<CheckoutAmounts> readCheckoutAmounts(const QList<QByteArray> &fiel
 {
     if (fields.size() < HistoryRecord::FieldCount)
         return std::nullopt;
-    const qsizetype nameFields = nameFieldCount(fields);
-    const auto field = [&](HistoryRecord::Field which) -> const QByteArray & {
-        return fieldOf(fields, which);
-    };
+    const std::optional<std::int64_t> used = parseDurationText(fieldOf(fields, HistoryRecord::UsedDuration));
+    const std::optional<std::int64_t> overtime = parseMoneyText(fieldOf(fields, HistoryRecord::OvertimeFee));
+    const std::optional<std::int64_t> total = parseMoneyText(fieldOf(fields, HistoryRecord::TotalFee));
     const std::optional<CalendarDay> endDay = endDayOfRecord(fields);
-    const std::optional<std::int64_t> used = parseDurationText(field(HistoryRecord::UsedDuration));
-    const std::optional<std::int64_t> overtime = parseMoneyText(field(HistoryRecord::OvertimeFee));
-    const std::optional<std::int64_t> total = parseMoneyText(field(HistoryRecord::TotalFee));
     if (!endDay || !used || !overtime || !total)
         return std::nullopt;
 
     CheckoutAmounts amounts;
     amounts.itemName = fields.first();
-    for (qsizetype i = 1; i < nameFields; ++i)
+    for (qsizetype i = 1; i < nameFieldCount(fields); ++i)
         amounts.itemName += '@' + fields.at(i);
     amounts.endDay = *endDay;
     amounts.usedSeconds = *used;

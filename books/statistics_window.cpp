@@ -306,7 +306,8 @@ void StatisticsWindow::showTotals(const Books &books)
     m_initialFees->setText(yuanText(total.initialFees));
     m_overtimeFees->setText(yuanText(total.overtimeFees));
     m_usedTime->setText(gbkToUnicode(hoursAndMinutesText(total.usedSeconds)));
-    m_average->setText(QStringLiteral("%1 元").arg(QString::fromLatin1(centsText(averageRevenueCents(total)))));
+    const QByteArray average = centsText(averageRevenueCents(total));
+    m_average->setText(QStringLiteral("%1 元").arg(QString::fromLatin1(average)));
 }
 
 void StatisticsWindow::showChart(const BooksPeriod &period, const Books &books)
@@ -334,7 +335,8 @@ void StatisticsWindow::showChart(const BooksPeriod &period, const Books &books)
         // The day of the month alone, where the bars stand close; a day of
         // another month (a use that ran past its end) with its month.
         for (const DayTakings &day : books.byDay) {
-            const bool inPeriodsMonth = day.day.year == period.start.year && day.day.month == period.start.month;
+            const bool inPeriodsMonth =
+                    day.day.year == period.start.year && day.day.month == period.start.month;
             addBar(inPeriodsMonth ? QString::number(day.day.day)
                                   : QStringLiteral("%1/%2").arg(day.day.month).arg(day.day.day),
                    day.takings.revenue);

@@ -20,7 +20,9 @@ QString dayLabel(CalendarDay day)
 
 QString monthLabel(CalendarDay month)
 {
-    return QStringLiteral("%1/%2").arg(month.year, 4, 10, QLatin1Char('0')).arg(month.month, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1/%2")
+            .arg(month.year, 4, 10, QLatin1Char('0'))
+            .arg(month.month, 2, 10, QLatin1Char('0'));
 }
 
 // A column title as shown, or for ExportRole with the unit of its plain numbers.
