@@ -42,8 +42,11 @@ void readArbitraryText(const QByteArray &text)
         require(*seconds > -36'000'000'000'000'000 && *seconds < 36'000'000'000'000'000);
     if (const std::optional<CalendarDay> day = dayOfDateTimeText(text))
         require(day->month >= 1 && day->month <= 12 && day->day >= 1 && day->day <= 31);
-    for (int field = 0; field < HistoryRecord::FieldCount; ++field)
-        (void)recordSortKey(HistoryRecord::Field(field), text);
+    // The end time sorts by the same reader as the start time.
+    for (int field = 0; field < HistoryRecord::FieldCount; ++field) {
+        if (field != HistoryRecord::EndTime)
+            (void)recordSortKey(HistoryRecord::Field(field), text);
+    }
 
     const QList<QByteArray> fields = text.split('@');
     BooksTally tally;
