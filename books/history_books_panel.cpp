@@ -74,12 +74,15 @@ void HistoryBooksPanel::reportShownRows()
 
 void HistoryBooksPanel::openStatistics()
 {
-    if (!m_statistics) {
-        m_statistics = new StatisticsWindow(window());
-        m_statistics->setAttribute(Qt::WA_DeleteOnClose);
-    }
+    std::optional<BooksPeriod> chosenMonth;
     if (const std::optional<CalendarDay> month = monthOfHistoryFile(m_monthFile))
-        m_statistics->showPeriod(BooksPeriod{BooksPeriod::Kind::Month, *month});
+        chosenMonth = BooksPeriod{BooksPeriod::Kind::Month, *month};
+    if (!m_statistics) {
+        m_statistics = new StatisticsWindow(window(), chosenMonth);
+        m_statistics->setAttribute(Qt::WA_DeleteOnClose);
+    } else if (chosenMonth) {
+        m_statistics->showPeriod(*chosenMonth);
+    }
     m_statistics->show();
     m_statistics->raise();
     m_statistics->activateWindow();

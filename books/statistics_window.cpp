@@ -113,12 +113,12 @@ QTableView *takingsTable(QWidget *parent, const char *objectName, QAbstractItemM
 
 } // namespace
 
-StatisticsWindow::StatisticsWindow(QWidget *parent)
+StatisticsWindow::StatisticsWindow(QWidget *parent, const std::optional<BooksPeriod> &firstPeriod)
     : QWidget(parent, Qt::Window),
       m_historyFolder(directoryOfPath(storagePaths().historyFilePath))
 {
     buildLayout();
-    fillPeriodChooser();
+    fillPeriodChooser(firstPeriod);
     connect(m_periodChooser, &QComboBox::currentIndexChanged, this,
             &StatisticsWindow::computeChosenPeriod);
     connect(m_todayButton, &QPushButton::clicked, this, [this] { showPeriod(today()); });
@@ -212,7 +212,7 @@ QWidget *StatisticsWindow::buildTotals()
     return totals;
 }
 
-void StatisticsWindow::fillPeriodChooser()
+void StatisticsWindow::fillPeriodChooser(const std::optional<BooksPeriod> &firstPeriod)
 {
     const BooksPeriod day = today();
     m_periodChooser->addItem(periodName(day), periodKey(day));
@@ -228,8 +228,25 @@ void StatisticsWindow::fillPeriodChooser()
         const BooksPeriod period{BooksPeriod::Kind::Year, {year, 0, 0}};
         m_periodChooser->addItem(periodName(period), periodKey(period));
     }
-    // The newest month when there is one, else today.
-    m_periodChooser->setCurrentIndex(months.isEmpty() ? 0 : 1);
+    if (firstPeriod)
+        m_periodChooser->setCurrentIndex(addToChooser(*firstPeriod));
+    else
+        m_periodChooser->setCurrentIndex(months.isEmpty() ? 0 : 1);
+}
+
+int StatisticsWindow::addToChooser(const BooksPeriod &period)
+{
+    int index = chooserIndexOf(period);
+    if (index < 0 && period.kind == BooksPeriod::Kind::Day) {
+        // The day has turned since the window was opened.
+        m_periodChooser->setItemText(0, periodName(period));
+        m_periodChooser->setItemData(0, periodKey(period));
+        index = 0;
+    } else if (index < 0) {
+        m_periodChooser->addItem(periodName(period), periodKey(period));
+        index = m_periodChooser->count() - 1;
+    }
+    return index;
 }
 
 int StatisticsWindow::chooserIndexOf(const BooksPeriod &period) const
@@ -244,16 +261,8 @@ BooksPeriod StatisticsWindow::chosenPeriod() const
 
 void StatisticsWindow::showPeriod(const BooksPeriod &period)
 {
-    int index = chooserIndexOf(period);
-    if (index < 0 && period.kind == BooksPeriod::Kind::Day) {
-        // The day has turned since the window was opened.
-        m_periodChooser->setItemText(0, periodName(period));
-        m_periodChooser->setItemData(0, periodKey(period));
-        index = 0;
-    } else if (index < 0) {
-        m_periodChooser->addItem(periodName(period), periodKey(period));
-        index = m_periodChooser->count() - 1;
-    }
+    const int index = addToChooser(period);
+    // Chosen again: read the files afresh.
     if (index == m_periodChooser->currentIndex())
         computeChosenPeriod();
     else

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QWidget>
 
+#include <optional>
+
 class ItemTakingsModel;
 class PeriodTakingsModel;
 class QBarSeries;
@@ -25,10 +27,14 @@ class QTableView;
 class StatisticsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit StatisticsWindow(QWidget *parent = nullptr);
+    // Opens on the period given, else on the newest month with a file (today
+    // when there is none).
+    explicit StatisticsWindow(QWidget *parent = nullptr,
+                              const std::optional<BooksPeriod> &firstPeriod = std::nullopt);
     ~StatisticsWindow() override;
 
-    // Chooses the period (a month or a year not in the chooser is added).
+    // Chooses the period (a month or a year not in the chooser is added) and
+    // computes its figures, afresh when it was chosen already.
     void showPeriod(const BooksPeriod &period);
 
 signals:
@@ -38,7 +44,8 @@ signals:
 private:
     void buildLayout();
     QWidget *buildTotals();
-    void fillPeriodChooser();
+    void fillPeriodChooser(const std::optional<BooksPeriod> &firstPeriod);
+    int addToChooser(const BooksPeriod &period);
     int chooserIndexOf(const BooksPeriod &period) const;
     BooksPeriod chosenPeriod() const;
     void computeChosenPeriod();

@@ -301,6 +301,14 @@ void TestHistoryBooks::statisticsOpenOnTheChosenMonth()
     // The history window stays usable: the statistics window is not modal.
     QVERIFY(!statistics->isModal());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
+
+    // Another month and another click: the same window turns to it.
+    m_window->findChild<QListWidget *>(QStringLiteral("monthList"))->setCurrentRow(1);
+    QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("statisticsButton")), Qt::LeftButton);
+    QCOMPARE(m_window->findChildren<StatisticsWindow *>().size(), 1);
+    QTRY_COMPARE(statistics->findChild<QLabel *>(QStringLiteral("revenueValue"))->text(), QStringLiteral("550 元"));
+    QCOMPARE(statistics->findChild<QComboBox *>(QStringLiteral("periodChooser"))->currentText(),
+             QStringLiteral("2025年07月"));
 }
 
 QTEST_MAIN(TestHistoryBooks)
