@@ -4,6 +4,7 @@
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
 #include "foundation/ini.h"
+#include "foundation/prompts.h"
 #include "foundation/storage_paths.h"
 #include "items/item_commands.h"
 #include "mainwindow/ui_fonts.h"
@@ -84,7 +85,9 @@ CheckoutWindow::CheckoutWindow(QWidget *owner)
     if (m_billable) {
         // One reading of the clock serves the shown end time and the billed
         // duration, so the two can never disagree.
-        m_bill = computeBill(m_itemName, stored, currentDateTime());
+        const DateTime now = currentDateTime();
+        m_bill = computeBill(m_itemName, stored, now);
+        m_endsBeforeStart = endsBeforeStart(stored, now);
     } else {
         // Figures counted from the year 100 would only mislead.
         m_bill.fields[HistoryRecord::ItemName] = m_itemName;
@@ -119,17 +122,23 @@ void CheckoutWindow::buildLayout()
 void CheckoutWindow::confirm()
 {
     if (!m_billable) {
-        QMessageBox::warning(this, windowTitle(),
-                             QStringLiteral("项目“") + gbkToUnicode(m_itemName) + QStringLiteral("”的开始时间“")
-                                     + gbkToUnicode(m_bill.fields[HistoryRecord::StartTime])
-                                     + QStringLiteral("”无法识别，算不出费用，不能结账。项目仍保持使用中。"));
+        endUseWithoutBill();
         return;
     }
+    if (m_endsBeforeStart
+        && !confirmBox(QStringLiteral("结束时间早于开始时间，请检查电脑时间。仍要结账吗？"),
+                       windowTitle(), this))
+        return;
     const CheckoutOutcome outcome = checkOutItem(storagePaths().settingsFilePath,
                                                  storagePaths().historyFilePath, m_itemName, m_bill);
     switch (outcome.step) {
     case CheckoutStep::Done:
         emit checkedOut();
+        accept();
+        return;
+    case CheckoutStep::AlreadyRecorded:
+        emit checkedOut();
+        QMessageBox::information(this, windowTitle(), outcome.message);
         accept();
         return;
     case CheckoutStep::RecordNotStored:
@@ -138,8 +147,22 @@ void CheckoutWindow::confirm()
     case CheckoutStep::RecordStoredItemBusy:
         emit itemStoreChanged();
         QMessageBox::warning(this, windowTitle(), outcome.message);
-        // The bill is recorded; confirming again would record it twice.
         accept();
         return;
     }
+}
+
+void CheckoutWindow::endUseWithoutBill()
+{
+    // Without a readable start there is nothing to bill; only the operator
+    // can decide that the use is over.
+    if (!confirmBox(QStringLiteral("开始时间无法识别，结束使用但不计费？"), windowTitle(), this))
+        return;
+    const Result ended = returnItemToIdle(storagePaths().settingsFilePath, m_itemName);
+    if (!ended) {
+        QMessageBox::warning(this, windowTitle(), ended.message());
+        return;
+    }
+    emit checkedOut();
+    accept();
 }

@@ -12,6 +12,7 @@
 #include "foundation/datetime.h"
 #include "foundation/numbers.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -75,13 +76,19 @@ void readBackBill(std::int32_t seconds, const Tariff &tariff)
 
     const QList<QByteArray> fields(bill.fields.begin(), bill.fields.end());
     const std::optional<CheckoutAmounts> amounts = readCheckoutAmounts(fields);
-    require(amounts.has_value());
+    require(parseMoneyText(bill.fields[HistoryRecord::InitialFee]) == tariff.initialFee);
+    require(parseDurationText(bill.fields[HistoryRecord::UsedDuration]) == elapsed);
+    // The bill states a total exactly below 1e13 (realToText's digits), and
+    // any fee the books read has at most 15 digits; a bill beyond that (a
+    // tariff far outside what the editor accepts) is left out, never misread.
+    const bool exact = std::abs(fee.total) < 1e13 && std::abs(double(fee.overtime)) < 1e15;
+    require(!exact || amounts.has_value());
+    if (!amounts)
+        return;
     require(amounts->usedSeconds == elapsed);
     require(amounts->overtimeFee == fee.overtime);
     require(amounts->totalFee == std::int64_t(fee.total));
     require(amounts->initialFee == tariff.initialFee);
-    require(parseMoneyText(bill.fields[HistoryRecord::InitialFee]) == tariff.initialFee);
-    require(parseDurationText(bill.fields[HistoryRecord::UsedDuration]) == elapsed);
 
     // Every column but the name has an order that reads the bill's text.
     for (int field = HistoryRecord::StartTime; field < HistoryRecord::FieldCount; ++field)
