@@ -360,8 +360,10 @@ void StatisticsWindow::showChart(const BooksPeriod &period, const Books &books)
     m_chart->addAxis(categoryAxis, Qt::AlignBottom);
     series->attachAxis(categoryAxis);
     auto *valueAxis = new QValueAxis;
-    valueAxis->setTitleText(QStringLiteral("元"));
+    // Qt Charts writes the labels through a Latin-1 format: the unit goes
+    // into the axis title.
     valueAxis->setLabelFormat(QStringLiteral("%.0f"));
+    valueAxis->setTitleText(QStringLiteral("元"));
     valueAxis->setRange(lowest, highest > lowest ? highest : lowest + 1);
     valueAxis->applyNiceNumbers();
     m_chart->addAxis(valueAxis, Qt::AlignLeft);

@@ -205,6 +205,12 @@ void TestStatisticsWindow::opensOnTheNewestMonthWithItsFigures()
     QCOMPARE(bars()->count(), 3);
     QCOMPARE(QList<qreal>({bars()->at(0), bars()->at(1), bars()->at(2)}), QList<qreal>({170, 290, 90}));
     QCOMPARE(barLabels(), strings({"4", "5", "8/1"}));
+    QChart *chart = m_window->findChild<QChartView *>(QStringLiteral("chartView"))->chart();
+    auto *yuanAxis = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0));
+    QVERIFY(yuanAxis);
+    QCOMPARE(yuanAxis->titleText(), QStringLiteral("元"));
+    QCOMPARE(yuanAxis->labelFormat(), QStringLiteral("%.0f"));
+    QVERIFY(yuanAxis->min() <= 0 && yuanAxis->max() >= 290);
 }
 
 void TestStatisticsWindow::aYearShowsItsMonths()
@@ -321,6 +327,7 @@ void TestStatisticsWindow::aBusyMonthsFiguresFitTheirPlaces()
     const QString folder = qEnvironmentVariable("KORAVEL_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
         QVERIFY(QDir().mkpath(folder));
+        QTest::qWait(200);  // the chart lays out its axes in later events
         QVERIFY(m_window->grab().save(folder + QStringLiteral("/statistics.png")));
     }
 }
