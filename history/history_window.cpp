@@ -4,7 +4,7 @@
 #include "foundation/codepage.h"
 #include "foundation/storage_paths.h"
 #include "history/file_search.h"
-#include "history/history_file.h"
+#include "history/history_records.h"
 #include "history/history_table_model.h"
 #include "mainwindow/ui_fonts.h"
 
@@ -19,6 +19,17 @@ namespace {
 QString recordCountText(qsizetype count)
 {
     return QStringLiteral("共 %1 条记录").arg(count);
+}
+
+// What the operator needs to know about the reading beyond the records;
+// empty for a file read whole.
+QString readingNote(const HistoryRecords &records, const QString &failure)
+{
+    if (!failure.isEmpty())
+        return failure;
+    if (records.unreadableLines() > 0)
+        return QStringLiteral("另有 %1 行无法读取").arg(records.unreadableLines());
+    return {};
 }
 
 } // namespace
@@ -72,6 +83,14 @@ void HistoryWindow::buildLayout()
     m_countLabel->setFont(uiFont(12));
     m_countLabel->setAlignment(Qt::AlignCenter);
 
+    // Below the count, in the margin under the table; shown only for a
+    // damaged file, so an intact one looks as it always did.
+    m_unreadableLabel = new QLabel(this);
+    m_unreadableLabel->setObjectName(QStringLiteral("unreadableLabel"));
+    m_unreadableLabel->setGeometry(10, 634, 1250, 30);
+    m_unreadableLabel->setFont(uiFont(12));
+    m_unreadableLabel->hide();
+
     // Search, statistics and export in the free space under the month list;
     // the count shows the rows the search lets through.
     m_books = new HistoryBooksPanel(m_table, this);
@@ -107,21 +126,28 @@ void HistoryWindow::showChosenMonth()
     const QByteArray path = chosen.first()->data(Qt::UserRole).toByteArray();
     m_books->setMonthFile(path);
     const quint64 request = ++m_latestRequest;
-    // A month of a hundred thousand records takes a second or more to read.
+    // A month of a hundred thousand records, or a file on a slow disk, takes
+    // a noticeable time to read.
     QThread *reader = QThread::create([this, path, request] {
-        QList<QList<QByteArray>> records = readHistoryFile(path);
+        HistoryRecords records;
+        const QString failure = readHistoryRecords(path, records).message();
         QMetaObject::invokeMethod(
-                this, [this, request, records] { showRecords(request, records); }, Qt::QueuedConnection);
+                this, [this, request, records, failure] { showRecords(request, records, failure); },
+                Qt::QueuedConnection);
     });
     reader->setParent(this);
     connect(reader, &QThread::finished, reader, &QObject::deleteLater);
     reader->start();
 }
 
-void HistoryWindow::showRecords(quint64 request, QList<QList<QByteArray>> records)
+void HistoryWindow::showRecords(quint64 request, const HistoryRecords &records, const QString &failure)
 {
     // An earlier choice that took longer to read must not replace a later one.
     if (request != m_latestRequest)
         return;
-    m_model->setRecords(std::move(records));
+    const QString note = readingNote(records, failure);
+    m_unreadableLabel->setText(note);
+    m_unreadableLabel->setVisible(!note.isEmpty());
+    // The count follows the rows shown, through the books panel.
+    m_model->setRecords(records);
 }
