@@ -6,6 +6,7 @@
 // 100,000 rows (target: under 50 ms) against the floor of a plain scan of
 // the same texts.
 
+#include "bench/memory_peak.h"
 #include "billing/fee.h"
 #include "books/books_period.h"
 #include "books/records_proxy_model.h"
@@ -265,16 +266,20 @@ void BM_FilterPerKeystroke(benchmark::State &state)
     qint64 floorNs = 0;
     QElapsedTimer clock;
     qint64 longestLearningSliceNs = 0;
+    qint64 learntBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         // A month chosen afresh; the operator reaches for the search box
         // while the proxy learns the rows in idle time.
         model.setRecords(records);
+        QCoreApplication::processEvents();  // the view takes in the new rows
+        const MemoryPeak learning;
         while (!proxy.hasLearntSearchTexts()) {
             const qint64 cpuBefore = threadCpuNs();
             QCoreApplication::processEvents();
             longestLearningSliceNs = qMax(longestLearningSliceNs, threadCpuNs() - cpuBefore);
         }
+        learntBytes = qMax(learntBytes, learning.growth());
         state.ResumeTiming();
         for (const QString &text : typed) {
             clock.start();
@@ -297,6 +302,7 @@ void BM_FilterPerKeystroke(benchmark::State &state)
     }
     state.counters["slowest_keystroke_ms"] = slowestNs / 1e6;
     state.counters["slowest_keystroke_cpu_ms"] = slowestCpuNs / 1e6;
+    state.counters["learnt_texts_MB"] = learntBytes / 1e6;
     state.counters["longest_learning_slice_cpu_ms"] = longestLearningSliceNs / 1e6;
     state.counters["scan_floor_ms"] = floorNs / 1e6;
     state.counters["ratio"] = double(slowestNs) / double(floorNs);
