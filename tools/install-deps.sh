@@ -10,7 +10,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     fonts-wqy-microhei fonts-noto-cjk
-    xvfb xauth xdotool imagemagick
+    xvfb xauth xdotool imagemagick x11-utils
 )
 
 missing=()
