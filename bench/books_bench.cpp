@@ -239,12 +239,8 @@ BENCHMARK(BM_StatisticsWindowYearStall)->Unit(benchmark::kMillisecond)->Iteratio
 void BM_FilterPerKeystroke(benchmark::State &state)
 {
     application();
-    QTemporaryDir dir;
-    const QByteArray path = unicodeToGbk(dir.path()) + "/202501.WD.txt";
-    if (!writeWholeFile(path, {monthOfCheckouts(2025, 1, kRecordsPerMonth)})) {
-        state.SkipWithError("cannot write the month file");
-        return;
-    }
+    const QList<QList<QByteArray>> records =
+            readHistoryBytes(monthOfCheckouts(2025, 1, kRecordsPerMonth)).records;
     HistoryTableModel model;
     RecordsProxyModel proxy;
     proxy.setSourceModel(&model);
@@ -253,7 +249,6 @@ void BM_FilterPerKeystroke(benchmark::State &state)
     table.resize(1103, 621);
     table.setModel(&proxy);
     table.show();
-    const QList<QList<QByteArray>> records = readHistoryFile(path);
     const QStringList typed{QStringLiteral("包"), QStringLiteral("包间"), QStringLiteral("包间1"),
                             QStringLiteral("包间12"), QStringLiteral("包间1"), QStringLiteral("")};
 
@@ -314,16 +309,11 @@ BENCHMARK(BM_FilterPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_SortByColumnTitle(benchmark::State &state)
 {
     application();
-    QTemporaryDir dir;
-    const QByteArray path = unicodeToGbk(dir.path()) + "/202501.WD.txt";
-    if (!writeWholeFile(path, {monthOfCheckouts(2025, 1, kRecordsPerMonth)})) {
-        state.SkipWithError("cannot write the month file");
-        return;
-    }
+    const QList<QList<QByteArray>> records =
+            readHistoryBytes(monthOfCheckouts(2025, 1, kRecordsPerMonth)).records;
     HistoryTableModel model;
     RecordsProxyModel proxy;
     proxy.setSourceModel(&model);
-    const QList<QList<QByteArray>> records = readHistoryFile(path);
     const int column = int(state.range(0));
     qint64 firstCpuNs = 0;
     qint64 secondCpuNs = 0;
