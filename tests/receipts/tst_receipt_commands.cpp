@@ -75,7 +75,7 @@ private slots:
 
     void checkoutWindowOffersBothBesideTheConfirmation();
     void printingLeavesTheCheckoutAsItWas();
-    void savingProposesTheItemAndEndTimeAndWritesThePdf();
+    void savingProposesTheItemAndEndTimeAndCancellingWritesNothing();
     void aWindowWithoutABillOffersNeither();
     void historyRecordsOfferBothInTheirContextMenu();
 
@@ -158,25 +158,27 @@ void TestReceiptCommands::printingLeavesTheCheckoutAsItWas()
     QVERIFY(!QFileInfo::exists(QString::fromLocal8Bit(m_storage->historyPath())));
 }
 
-void TestReceiptCommands::savingProposesTheItemAndEndTimeAndWritesThePdf()
+void TestReceiptCommands::savingProposesTheItemAndEndTimeAndCancellingWritesNothing()
 {
+    // The writing itself is tst_receipt_output's; here the dialog it goes
+    // through, and that cancelling it writes nothing.
     openCheckout("A01");
     const QByteArray settingsBefore = m_storage->settingsBytes();
-    const QString target = QString::fromLocal8Bit(m_storage->folder()) + QStringLiteral("receipt.pdf");
     QString proposed;
+    QString title;
     DialogHandler answer([&](QWidget *dialog) {
         auto *files = qobject_cast<QFileDialog *>(dialog);
         QVERIFY(files);
         proposed = files->selectedFiles().value(0);
-        files->selectFile(target);
-        QMetaObject::invokeMethod(files, "accept");
+        title = files->windowTitle();
+        files->reject();
     });
     QTest::mouseClick(button("saveReceiptPdfButton"), Qt::LeftButton);
     QTRY_VERIFY(answer.handled());
+    QCOMPARE(title, QStringLiteral("保存PDF"));
     QCOMPARE(QFileInfo(proposed).fileName(), QStringLiteral("A01-20250704-192540.pdf"));
-    QFile pdf(target);
-    QVERIFY(pdf.open(QIODevice::ReadOnly));
-    QVERIFY(pdf.readAll().startsWith("%PDF-"));
+    QVERIFY(!QFileInfo::exists(proposed));
+    QVERIFY(m_checkout->isVisible());
     QCOMPARE(m_storage->settingsBytes(), settingsBefore);
 }
 
