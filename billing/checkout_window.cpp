@@ -4,12 +4,12 @@
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
 #include "foundation/ini.h"
+#include "foundation/prompts.h"
 #include "foundation/storage_paths.h"
 #include "items/item_commands.h"
 #include "mainwindow/ui_fonts.h"
 
 #include <QLabel>
-#include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
 
@@ -119,10 +119,10 @@ void CheckoutWindow::buildLayout()
 void CheckoutWindow::confirm()
 {
     if (!m_billable) {
-        QMessageBox::warning(this, windowTitle(),
-                             QStringLiteral("项目“") + gbkToUnicode(m_itemName) + QStringLiteral("”的开始时间“")
-                                     + gbkToUnicode(m_bill.fields[HistoryRecord::StartTime])
-                                     + QStringLiteral("”无法识别，算不出费用，不能结账。项目仍保持使用中。"));
+        warningBox(QStringLiteral("项目“") + gbkToUnicode(m_itemName) + QStringLiteral("”的开始时间“")
+                           + gbkToUnicode(m_bill.fields[HistoryRecord::StartTime])
+                           + QStringLiteral("”无法识别，算不出费用，不能结账。项目仍保持使用中。"),
+                   windowTitle(), this);
         return;
     }
     const CheckoutOutcome outcome = checkOutItem(storagePaths().settingsFilePath,
@@ -133,11 +133,11 @@ void CheckoutWindow::confirm()
         accept();
         return;
     case CheckoutStep::RecordNotStored:
-        QMessageBox::warning(this, windowTitle(), outcome.message);
+        warningBox(outcome.message, windowTitle(), this);
         return;
     case CheckoutStep::RecordStoredItemBusy:
         emit itemStoreChanged();
-        QMessageBox::warning(this, windowTitle(), outcome.message);
+        warningBox(outcome.message, windowTitle(), this);
         // The bill is recorded; confirming again would record it twice.
         accept();
         return;

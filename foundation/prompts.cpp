@@ -19,3 +19,17 @@ bool confirmBox(const QString &message, const QString &caption, QWidget *owner)
     box.exec();
     return box.clickedButton() == ok;
 }
+
+void warningBox(const QString &message, const QString &caption, QWidget *owner)
+{
+    QMessageBox box(owner);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(caption);
+    box.setText(message);
+    // A button of our own: the standard one reads "OK" wherever Qt's Chinese
+    // translations are missing.
+    QPushButton *ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+}

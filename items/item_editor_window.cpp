@@ -5,12 +5,12 @@
 #include "foundation/item_store.h"
 #include "foundation/storage_paths.h"
 #include "foundation/stored_texts.h"
+#include "foundation/prompts.h"
 #include "items/item_commands.h"
 #include "mainwindow/ui_fonts.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
@@ -189,5 +189,5 @@ void ItemEditorWindow::confirm()
 
 void ItemEditorWindow::showFailure(const QString &message)
 {
-    QMessageBox::warning(this, windowTitle(), message);
+    warningBox(message, windowTitle(), this);
 }

@@ -375,7 +375,7 @@ void MainWindow::openHistory()
 
 void MainWindow::showFailure(const QString &message)
 {
-    QMessageBox::warning(this, windowTitle(), message);
+    warningBox(message, windowTitle(), this);
 }
 
 void MainWindow::showEvent(QShowEvent *event)
