@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 
+class AnchorLayout;
 class ItemListModel;
 class QAction;
 class QLabel;
@@ -51,6 +52,14 @@ public:
     // Opens the context menu at globalPos when a row is selected, after
     // setting which items are enabled from the row's status.
     void popUpListMenu(const QPoint &globalPos);
+    // The same below the selected row, as the Menu key and Shift+F10 do.
+    void popUpListMenuAtSelection();
+    // Enter on the list: opens the checkout of a running item; nothing on an
+    // idle one or without a selection.
+    void activateSelectedRow();
+    // Delete on the list: deletes an idle item after the usual question;
+    // nothing on a running one or without a selection.
+    void deleteSelectedIdleItem();
 
 public slots:
     // The commands on the selected row; each does nothing without one.
@@ -72,6 +81,8 @@ private:
     void buildList();
     void buildStatusBar();
     void buildMenu();
+    void buildKeyboardCommands();
+    void nameForScreenReaders();
     void placeWindow();
     void startRefreshLoop();
     void applyRefresh(std::uint64_t generation, const RefreshPassResult &result);
@@ -85,6 +96,7 @@ private:
     ItemListModel *m_model = nullptr;
     QTableView *m_list = nullptr;
     QMenu *m_menu = nullptr;
+    AnchorLayout *m_formLayout = nullptr;
     std::array<QAction *, MenuCommandCount> m_menuActions{};
     std::array<QLabel *, 6> m_statusParts{};
     QList<QPointer<QWidget>> m_historyWindows;

@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include <algorithm>
-
 AnchorLayout::AnchorLayout(QSize referenceSize, QWidget *parent)
     : QLayout(parent), m_referenceSize(referenceSize)
 {
@@ -76,16 +74,21 @@ QSize AnchorLayout::sizeHint() const
     return m_referenceSize;
 }
 
+void AnchorLayout::setSmallestSize(QSize size)
+{
+    m_smallestSize = size;
+    invalidate();
+}
+
 QSize AnchorLayout::minimumSize() const
 {
-    return m_referenceSize;
+    return m_smallestSize.isValid() ? m_smallestSize : m_referenceSize;
 }
 
 void AnchorLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
-    const QSize growth(std::max(0, rect.width() - m_referenceSize.width()),
-                       std::max(0, rect.height() - m_referenceSize.height()));
+    const QSize growth = rect.size() - m_referenceSize;
     for (const Entry &entry : std::as_const(m_entries)) {
         const QRect placed = placedGeometry(entry.geometry, entry.anchors, growth).translated(rect.topLeft());
         // Straight to the widget: a layout item would bound the size by the

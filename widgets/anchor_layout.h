@@ -8,9 +8,10 @@
 // the parent and a set of anchored edges: a widget anchored left and right
 // grows by as much as the parent is wider than the reference, one anchored
 // only right moves by that much, one anchored only left stays; the same for
-// top and bottom. At the reference size every widget stands exactly at its
-// given geometry. The parent's minimum size is the reference size; should it
-// be smaller all the same, the widgets keep their reference geometry.
+// top and bottom; a parent smaller than the reference shrinks and moves them
+// the same way. At the reference size every widget stands exactly at its
+// given geometry. The parent's minimum size is the reference size unless a
+// smaller one is set.
 class AnchorLayout : public QLayout {
 public:
     explicit AnchorLayout(QSize referenceSize, QWidget *parent = nullptr);
@@ -24,9 +25,11 @@ public:
     // Changes the reference size, as when the parent's default size is only
     // known once its window has a frame.
     void setReferenceSize(QSize size);
+    // Lets the parent become smaller than the reference size, down to size.
+    void setSmallestSize(QSize size);
 
     // Where a widget with this geometry and these anchors stands in a parent
-    // of the given size.
+    // of a parent `growth` larger than the reference (smaller when negative).
     static QRect placedGeometry(const QRect &geometry, Qt::Edges anchors, QSize growth);
 
     void addItem(QLayoutItem *item) override;
@@ -45,4 +48,5 @@ private:
     };
     QList<Entry> m_entries;
     QSize m_referenceSize;
+    QSize m_smallestSize;  // invalid: the reference size
 };
