@@ -10,6 +10,8 @@ packages=(
     clang libclang-rt-14-dev
     fonts-wqy-microhei fonts-noto-cjk
     xvfb xauth xdotool imagemagick
+    qt6-qpa-plugins qt6-translations-l10n
+    dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()
