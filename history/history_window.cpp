@@ -62,12 +62,14 @@ void HistoryWindow::buildLayout()
 
     m_monthList = new QListWidget(this);
     m_monthList->setObjectName(QStringLiteral("monthList"));
+    m_monthList->setAccessibleName(QStringLiteral("月份"));
     m_monthList->setGeometry(9, 10, 140, 370);
     m_monthList->setFont(uiFont(14));
 
     m_model = new HistoryTableModel(this);
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("recordTable"));
+    m_table->setAccessibleName(QStringLiteral("历史记录"));
     layout->addAnchored(m_table, QRect(157, 10, 1103, 621),
                         Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     m_table->setFont(uiFont(12));

@@ -34,6 +34,7 @@ void SwitchWindow::buildLayout()
 
     m_targetCombo = new QComboBox(this);
     m_targetCombo->setObjectName(QStringLiteral("targetCombo"));
+    m_targetCombo->setAccessibleName(QStringLiteral("切换到的空闲项目"));
     m_targetCombo->setFont(uiFont(20));
     // The box grows with its 20-pixel characters rather than clipping them.
     m_targetCombo->setGeometry(15, 20, 190, qMax(20, m_targetCombo->sizeHint().height()));
