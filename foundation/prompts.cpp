@@ -3,12 +3,22 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+namespace {
+
+// The texts and icon of a box; its buttons are the caller's.
+void describeBox(QMessageBox &box, QMessageBox::Icon icon, const QString &message, const QString &caption)
+{
+    box.setIcon(icon);
+    box.setWindowTitle(caption);
+    box.setText(message);
+}
+
+} // namespace
+
 bool confirmBox(const QString &message, const QString &caption, QWidget *owner)
 {
     QMessageBox box(owner);
-    box.setIcon(QMessageBox::NoIcon);
-    box.setWindowTitle(caption);
-    box.setText(message);
+    describeBox(box, QMessageBox::NoIcon, message, caption);
     QPushButton *ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);
@@ -23,9 +33,7 @@ bool confirmBox(const QString &message, const QString &caption, QWidget *owner)
 void warningBox(const QString &message, const QString &caption, QWidget *owner)
 {
     QMessageBox box(owner);
-    box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(caption);
-    box.setText(message);
+    describeBox(box, QMessageBox::Warning, message, caption);
     // A button of our own: the standard one reads "OK" wherever Qt's Chinese
     // translations are missing.
     QPushButton *ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);

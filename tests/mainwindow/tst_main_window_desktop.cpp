@@ -6,6 +6,7 @@
 #include "mainwindow/item_list_model.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/ui_fonts.h"
+#include "tests/items/gui_test_helpers.h"
 #include "tests/support/test_support.h"
 
 #include <QAccessible>
@@ -80,15 +81,6 @@ private:
     QPointer<QWidget> m_last;
     QTimer m_timer;
 };
-
-QPushButton *buttonWithText(QWidget *window, const QString &text)
-{
-    for (QPushButton *button : window->findChildren<QPushButton *>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
 
 } // namespace
 
