@@ -35,7 +35,7 @@ void MainWindow::buildKeyboardCommands()
     addKeyCommand(m_list, Qt::WidgetWithChildrenShortcut,
                   {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
                   [this] { activateSelectedRow(); });
-    addKeyCommand(m_list, Qt::WidgetWithChildrenShortcut, {QKeySequence(QKeySequence::Delete)},
+    addKeyCommand(m_list, Qt::WidgetWithChildrenShortcut, {QKeySequence(Qt::Key_Delete)},
                   [this] { deleteSelectedIdleItem(); });
     addKeyCommand(m_list, Qt::WidgetWithChildrenShortcut,
                   {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)},
