@@ -18,8 +18,11 @@ void fitIntoScreen(QWidget *window, QSize preferredSize)
     window->setMinimumSize(window->minimumSize().boundedTo(size));
     window->resize(size);
 
-    // The outer rectangle, kept inside the available area.
+    // The outer rectangle, kept inside the available area. A window that
+    // lies inside already stays where the window manager put it.
     QRect outer(window->pos(), size.grownBy(frame));
+    if (available.contains(outer))
+        return;
     outer.moveLeft(std::clamp(outer.left(), available.left(), available.right() + 1 - outer.width()));
     outer.moveTop(std::clamp(outer.top(), available.top(), available.bottom() + 1 - outer.height()));
     window->move(outer.topLeft());
