@@ -46,6 +46,11 @@ bool hasReadableStartTime(const StoredBillTexts &stored)
     return textToDateTime(stored.startTime) != MinDateTime;
 }
 
+bool endsBeforeStart(const StoredBillTexts &stored, DateTime end)
+{
+    return hasReadableStartTime(stored) && end < textToDateTime(stored.startTime);
+}
+
 HistoryRecord computeBill(const QByteArray &itemName, const StoredBillTexts &stored, DateTime now)
 {
     const Tariff tariff = tariffOf(stored);

@@ -26,6 +26,10 @@ StoredBillTexts readStoredBillTexts(const IniSnapshot &settings, const QByteArra
 // 100 and is no bill to show or record.
 bool hasReadableStartTime(const StoredBillTexts &stored);
 
+// True when the stored start time reads as a date-time after `end`: the
+// computer's clock has been set back since the use began.
+bool endsBeforeStart(const StoredBillTexts &stored, DateTime end);
+
 // The bill of the item at the moment now, which is both the end time and the
 // end of the elapsed time, so the two always agree. The start time, initial
 // fee, minimum unit and overtime price are shown as stored, with their units;

@@ -99,7 +99,9 @@ CheckoutWindow::CheckoutWindow(QWidget *owner)
     if (m_billable) {
         // One reading of the clock serves the shown end time and the billed
         // duration, so the two can never disagree.
-        m_bill = computeBill(m_itemName, stored, currentDateTime());
+        const DateTime now = currentDateTime();
+        m_bill = computeBill(m_itemName, stored, now);
+        m_endsBeforeStart = endsBeforeStart(stored, now);
     } else {
         // Figures counted from the year 100 would only mislead.
         m_bill.fields[HistoryRecord::ItemName] = m_itemName;
@@ -134,17 +136,23 @@ void CheckoutWindow::buildLayout()
 void CheckoutWindow::confirm()
 {
     if (!m_billable) {
-        warningBox(QStringLiteral("项目“") + gbkToUnicode(m_itemName) + QStringLiteral("”的开始时间“")
-                           + gbkToUnicode(m_bill.fields[HistoryRecord::StartTime])
-                           + QStringLiteral("”无法识别，算不出费用，不能结账。项目仍保持使用中。"),
-                   windowTitle(), this);
+        endUseWithoutBill();
         return;
     }
+    if (m_endsBeforeStart
+        && !confirmBox(QStringLiteral("结束时间早于开始时间，请检查电脑时间。仍要结账吗？"),
+                       windowTitle(), this))
+        return;
     const CheckoutOutcome outcome = checkOutItem(storagePaths().settingsFilePath,
                                                  storagePaths().historyFilePath, m_itemName, m_bill);
     switch (outcome.step) {
     case CheckoutStep::Done:
         emit checkedOut();
+        accept();
+        return;
+    case CheckoutStep::AlreadyRecorded:
+        emit checkedOut();
+        informationBox(outcome.message, windowTitle(), this);
         accept();
         return;
     case CheckoutStep::RecordNotStored:
@@ -153,8 +161,22 @@ void CheckoutWindow::confirm()
     case CheckoutStep::RecordStoredItemBusy:
         emit itemStoreChanged();
         warningBox(outcome.message, windowTitle(), this);
-        // The bill is recorded; confirming again would record it twice.
         accept();
         return;
     }
+}
+
+void CheckoutWindow::endUseWithoutBill()
+{
+    // Without a readable start there is nothing to bill; only the operator
+    // can decide that the use is over.
+    if (!confirmBox(QStringLiteral("开始时间无法识别，结束使用但不计费？"), windowTitle(), this))
+        return;
+    const Result ended = returnItemToIdle(storagePaths().settingsFilePath, m_itemName);
+    if (!ended) {
+        warningBox(ended.message(), windowTitle(), this);
+        return;
+    }
+    emit checkedOut();
+    accept();
 }

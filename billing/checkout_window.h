@@ -6,11 +6,15 @@
 
 // Shows the bill of the item named by selectedItemName(), computed once for
 // the moment the window is built, and on confirmation records it in the
-// month's history file and then puts the item back to idle. When the record
-// cannot be stored the item stays running, the operator is told why and the
-// window stays open. An item whose stored start time cannot be read has no
-// bill: the window shows its name and start time only and refuses to record
-// it. Closing the window any other way changes nothing.
+// month's history file and then puts the item back to idle (checkOutItem).
+// When the record cannot be stored the item stays running, the operator is
+// told why and the window stays open; when the use was recorded before, the
+// operator is told what was recorded and the item only goes back to idle.
+// A bill whose end is before its start (the clock was set back) is recorded
+// only after the operator confirms it. An item whose stored start time cannot
+// be read has no bill: the window shows its name and start time only, and
+// confirming ends the use without a record once the operator agrees. Closing
+// the window any other way changes nothing.
 class CheckoutWindow : public QDialog {
     Q_OBJECT
 public:
@@ -26,8 +30,10 @@ signals:
 private:
     void buildLayout();
     void confirm();
+    void endUseWithoutBill();
 
     QByteArray m_itemName;
     HistoryRecord m_bill;
     bool m_billable = false;
+    bool m_endsBeforeStart = false;
 };

@@ -1,8 +1,10 @@
 #include "billing/fee.h"
 
-#include "billing/duration.h"
 #include "foundation/numbers.h"
 #include "foundation/storage_paths.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -18,17 +20,33 @@ double leftoverMinutesCharge(const Tariff &tariff, std::int32_t minutes)
     return units * unitPrice;
 }
 
-std::int32_t overtimeFee(const Tariff &tariff, std::int32_t overtimeSeconds)
+// Whole yuan of a real amount, cut toward zero. Amounts of any stored tariff
+// stay far inside 64 bits; the clamp only keeps the conversion defined.
+std::int64_t wholeYuan(double amount)
 {
-    const DurationParts overtime = splitDuration(overtimeSeconds);
-    std::int32_t fee = 0;
+    constexpr double kLimit = 9.0e18;
+    if (!std::isfinite(amount))
+        return 0;
+    return static_cast<std::int64_t>(std::trunc(std::clamp(amount, -kLimit, kLimit)));
+}
+
+// Overtime is split into days, hours and minutes of 64-bit whole minutes,
+// so no stored tariff or length of use can wrap the amount around.
+std::int64_t overtimeFee(const Tariff &tariff, std::int64_t overtimeMinutes)
+{
+    constexpr std::int64_t kMinutesPerDay = 24 * 60;
+    const std::int64_t days = overtimeMinutes / kMinutesPerDay;
+    const std::int64_t hours = overtimeMinutes % kMinutesPerDay / 60;
+    const auto minutes = static_cast<std::int32_t>(overtimeMinutes % 60);
+    const double price = tariff.overtimePrice;
+    std::int64_t fee = 0;
     // Each step is cut to whole yuan before the next is added, in this order.
-    if (overtime.days > 0)
-        fee = realToInt(fee + overtime.days * static_cast<double>(tariff.overtimePrice) * 24.0);
-    if (overtime.hours > 0)
-        fee = realToInt(fee + overtime.hours * static_cast<double>(tariff.overtimePrice));
-    if (overtime.minutes > 0)
-        fee = realToInt(fee + leftoverMinutesCharge(tariff, overtime.minutes));
+    if (days > 0)
+        fee = wholeYuan(static_cast<double>(fee) + static_cast<double>(days) * price * 24.0);
+    if (hours > 0)
+        fee = wholeYuan(static_cast<double>(fee) + static_cast<double>(hours) * price);
+    if (minutes > 0)
+        fee = wholeYuan(static_cast<double>(fee) + leftoverMinutesCharge(tariff, minutes));
     return fee;
 }
 
@@ -38,16 +56,18 @@ Fee feeFor(const Tariff &tariff, std::int32_t elapsedMinutes)
 {
     if (elapsedMinutes <= tariff.initialPeriod)
         return Fee{0, static_cast<double>(tariff.initialFee)};
-    // On reals: elapsed minus period may exceed the 32-bit range.
-    const double overtimeMinutes = static_cast<double>(elapsedMinutes) - tariff.initialPeriod;
-    const std::int32_t fee = overtimeFee(tariff, realToInt(overtimeMinutes * 60.0));
-    return Fee{fee, static_cast<double>(tariff.initialFee) + fee};
+    // In 64 bits: elapsed minus period may exceed the 32-bit range.
+    const std::int64_t overtimeMinutes =
+            static_cast<std::int64_t>(elapsedMinutes) - tariff.initialPeriod;
+    const std::int64_t fee = overtimeFee(tariff, overtimeMinutes);
+    return Fee{fee, static_cast<double>(tariff.initialFee) + static_cast<double>(fee)};
 }
 
 QByteArray feeText(const Tariff &tariff, std::int32_t elapsedMinutes, int mode)
 {
     const Fee fee = feeFor(tariff, elapsedMinutes);
-    return mode == kTotalFeeMode ? realToText(fee.total) : intToText(fee.overtime);
+    return mode == kTotalFeeMode ? realToText(fee.total)
+                                 : QByteArray::number(static_cast<qlonglong>(fee.overtime));
 }
 
 QByteArray computeFee(const IniSnapshot &settings, std::int32_t elapsedMinutes,

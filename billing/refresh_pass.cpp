@@ -7,9 +7,14 @@
 
 namespace {
 
+const QByteArray kUnreadable("\xce\xde\xb7\xa8\xca\xb6\xb1\xf0");  // 无法识别
+
 RefreshRowTexts runningRowTexts(const RefreshRow &row, const IniSnapshot &settings, DateTime now)
 {
     const DateTime start = textToDateTime(row.startTime);
+    // Counted from the year 100 the figures would only mislead.
+    if (start == MinDateTime)
+        return {true, kUnreadable, kUnreadable};
     const double seconds = timeDifference(now, start, TimeUnit::Seconds);
     const QByteArray duration = listDurationText(splitDuration(realToInt(seconds)));
     // Minutes are truncated from the same difference as the seconds, so the

@@ -42,8 +42,8 @@ struct RefreshPassResult {
 };
 
 // A row is running when its status is "使用中" byte for byte; its elapsed
-// time runs from its start-time text to `now` (a text that does not parse
-// starts at MinDateTime, and the 32-bit seconds then wrap). Duration and fee
+// time runs from its start-time text to `now`. When that text does not read
+// as a date-time, duration and fee both read "无法识别". Duration and fee
 // describe the same moment: the fee is that of the elapsed whole minutes.
 // The tariff of each running row is read from `settings` by the row's name.
 RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSnapshot &settings,

@@ -5,9 +5,15 @@
 #include <QByteArray>
 
 // Records in the settings file that an item is in use since startTime (the
-// text of startTimeText): "状态" = "使用中", then "开始时间" = startTime.
-// When the start time cannot be written after the status was, the status is
-// put back to "空闲中" so the file never holds a running item without a start;
-// the failure names the file and the reason either way.
+// text of startTimeText): "状态" = "使用中", then "开始时间" = startTime, in one
+// atomic rewrite under the store lock, so the file never holds a running item
+// without its start. A failure leaves the file as it was and names the file
+// and the reason.
+//
+// A use is known by item and start-time text, so a use started in the same
+// second as the item's last recorded one would pass for checked out at its
+// own checkout. With a history path, such a start is refused (the operator
+// starts again a second later); the record is looked for where checkOutItem
+// looks for it.
 Result recordStartTiming(const QByteArray &settingsPath, const QByteArray &itemName,
-                         const QByteArray &startTime);
+                         const QByteArray &startTime, const QByteArray &historyPath = {});

@@ -1,6 +1,7 @@
 #include "foundation/files.h"
 
 #include "foundation/codepage.h"
+#include "foundation/file_errors.h"
 #include "foundation/texts.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <optional>
 
 #ifdef Q_OS_WIN
@@ -29,9 +31,12 @@ bool isTextStop(char byte)
     return byte == '\0' || byte == kEndOfText;
 }
 
-QString describeFailure(const QString &what, const QString &path, const QString &reason)
+// The message of a call that has just failed: the error number is taken
+// before anything else can change it.
+QString describeLastFailure(const QString &what, const QString &path)
 {
-    return QStringLiteral("%1 %2：%3").arg(what, QDir::toNativeSeparators(path), reason);
+    const int errorNumber = errno;
+    return describeFileFailure(what, path, classifyFileFailure(errorNumber, path));
 }
 
 // Qt's flush only hands the bytes to the operating system; a power cut can
@@ -128,13 +133,12 @@ Result readFileForRewrite(const QByteArray &path, QByteArray &content)
     QFile file(platformPath(path));
     if (!file.exists())
         return Result::success();
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        return Result::failure(
-                describeFailure(QStringLiteral("无法读取文件"), file.fileName(), file.errorString()));
+        return Result::failure(describeLastFailure(QStringLiteral("无法读取文件"), file.fileName()));
     content = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return Result::failure(
-                describeFailure(QStringLiteral("无法读取文件"), file.fileName(), file.errorString()));
+        return Result::failure(describeLastFailure(QStringLiteral("无法读取文件"), file.fileName()));
     return Result::success();
 }
 
@@ -158,23 +162,23 @@ Result writeWholeFile(const QByteArray &path, std::initializer_list<QByteArray> 
     // The new content goes to a temporary file beside the old one and only
     // replaces it by a rename once it is complete and on disk; until then the
     // old bytes stay untouched, whatever fails.
+    errno = 0;
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly))
-        return Result::failure(describeFailure(what, filePath, file.errorString()));
-    for (const QByteArray &block : blocks) {
-        if (file.write(block) != block.size()) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return Result::failure(describeFailure(what, filePath, reason));
-        }
-    }
-    if (!file.flush() || !syncToDisk(file)) {
-        const QString reason = file.errorString();
+        return Result::failure(describeLastFailure(what, filePath));
+    auto failWith = [&] {
+        const QString message = describeLastFailure(what, filePath);
         file.cancelWriting();
-        return Result::failure(describeFailure(what, filePath, reason));
+        return Result::failure(message);
+    };
+    for (const QByteArray &block : blocks) {
+        if (file.write(block) != block.size())
+            return failWith();
     }
+    if (!file.flush() || !syncToDisk(file))
+        return failWith();
     if (!file.commit())
-        return Result::failure(describeFailure(what, filePath, file.errorString()));
+        return Result::failure(describeLastFailure(what, filePath));
     syncFolder(filePath);
     return Result::success();
 }
@@ -188,22 +192,30 @@ Result appendToFile(const QByteArray &path, const QByteArray &bytes)
 
     // Unbuffered, so the bytes go to the file in one write at its end, and a
     // write that falls short is seen as such instead of being retried later.
+    errno = 0;
     QFile file(filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return Result::failure(describeFailure(what, filePath, file.errorString()));
+        return Result::failure(describeLastFailure(what, filePath));
     const qint64 sizeBefore = file.size();
     // A write that stops part-way (a full disk) would leave the start of the
     // bytes behind, to be glued to whatever is appended next; cutting the
     // file back keeps it as it was.
-    auto failWith = [&](const QString &reason) {
+    auto failWith = [&] {
+        const QString message = describeLastFailure(what, filePath);
         file.resize(sizeBefore);
-        return Result::failure(describeFailure(what, filePath, reason));
+        return Result::failure(message);
     };
+    // A short write sets no error number; a second write of the rest would
+    // tell why, but a short write on a local disk means it is full.
     const qint64 written = file.write(bytes);
-    if (written != bytes.size())
-        return failWith(written < 0 ? file.errorString() : QStringLiteral("只写入了部分内容"));
+    if (written >= 0 && written != bytes.size()) {
+        file.resize(sizeBefore);
+        return Result::failure(describeFileFailure(what, filePath, FileErrorKind::NoSpace));
+    }
+    if (written < 0)
+        return failWith();
     if (!file.flush() || !syncToDisk(file))
-        return failWith(file.errorString());
+        return failWith();
     file.close();
     return Result::success();
 }

@@ -30,14 +30,28 @@ bool confirmBox(const QString &message, const QString &caption, QWidget *owner)
     return box.clickedButton() == ok;
 }
 
-void warningBox(const QString &message, const QString &caption, QWidget *owner)
+namespace {
+
+// A box with the one button "确定" of our own: the standard one reads "OK"
+// wherever Qt's Chinese translations are missing.
+void tellOperator(QMessageBox::Icon icon, const QString &message, const QString &caption, QWidget *owner)
 {
     QMessageBox box(owner);
-    describeBox(box, QMessageBox::Warning, message, caption);
-    // A button of our own: the standard one reads "OK" wherever Qt's Chinese
-    // translations are missing.
+    describeBox(box, icon, message, caption);
     QPushButton *ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.exec();
+}
+
+} // namespace
+
+void warningBox(const QString &message, const QString &caption, QWidget *owner)
+{
+    tellOperator(QMessageBox::Warning, message, caption, owner);
+}
+
+void informationBox(const QString &message, const QString &caption, QWidget *owner)
+{
+    tellOperator(QMessageBox::Information, message, caption, owner);
 }

@@ -10,3 +10,5 @@ bool confirmBox(const QString &message, const QString &caption, QWidget *owner);
 // A warning to the operator with the one button "确定", modal to the owner.
 // Returns when it is closed.
 void warningBox(const QString &message, const QString &caption, QWidget *owner);
+// The same for a notice that is no warning.
+void informationBox(const QString &message, const QString &caption, QWidget *owner);

@@ -71,11 +71,15 @@ void checkDuration(std::int32_t seconds, const QByteArray &pattern, bool padToTw
 void checkFee(const Tariff &tariff, std::int32_t minutes)
 {
     const Fee fee = feeFor(tariff, minutes);
-    require(fee.total == double(tariff.initialFee) + fee.overtime);
+    require(fee.total == double(tariff.initialFee) + double(fee.overtime));
     if (minutes <= tariff.initialPeriod)
         require(fee.overtime == 0);
-    require(feeText(tariff, minutes, kOvertimeFeeMode) == intToText(fee.overtime));
+    require(feeText(tariff, minutes, kOvertimeFeeMode) == QByteArray::number(qlonglong(fee.overtime)));
     require(feeText(tariff, minutes, kTotalFeeMode) == realToText(fee.total));
+    // Nothing wraps around: no negative tariff value, no negative fee.
+    if (tariff.initialPeriod >= 0 && tariff.initialFee >= 0 && tariff.minimumUnit >= 0
+        && tariff.overtimePrice >= 0)
+        require(fee.overtime >= 0 && fee.total >= 0);
 }
 
 void checkBill(Input &input)

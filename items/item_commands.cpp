@@ -3,11 +3,12 @@
 #include "foundation/codepage.h"
 #include "foundation/ini.h"
 #include "foundation/item_store.h"
+#include "foundation/store_lock.h"
 #include "foundation/stored_texts.h"
 #include "foundation/texts.h"
+#include "history/recorded_uses.h"
 
 #include <array>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -52,22 +53,19 @@ bool isReservedCharacter(char32_t c)
     }
 }
 
-bool isWholeNumberText(const QByteArray &text)
+// Plain decimal digits of a value within the tariff range; the length check
+// keeps the accumulation far from any overflow.
+bool isTariffValueText(const QByteArray &text)
 {
-    const qsizetype firstDigit = text.startsWith('-') ? 1 : 0;
-    if (text.size() == firstDigit)
+    if (text.isEmpty() || text.size() > 9)
         return false;
-    qint64 magnitude = 0;
-    for (qsizetype i = firstDigit; i < text.size(); ++i) {
-        const char c = text.at(i);
+    qint64 value = 0;
+    for (const char c : text) {
         if (c < '0' || c > '9')
             return false;
-        magnitude = magnitude * 10 + (c - '0');
-        // Beyond 32 bits the stored text would be read back as another number.
-        if (magnitude > qint64(std::numeric_limits<qint32>::max()) + firstDigit)
-            return false;
+        value = value * 10 + (c - '0');
     }
-    return true;
+    return value >= kTariffMinimum && value <= kTariffMaximum;
 }
 
 bool sectionExists(const QByteArray &settingsPath, const QByteArray &name)
@@ -80,14 +78,18 @@ bool sectionExists(const QByteArray &settingsPath, const QByteArray &name)
     return false;
 }
 
-Result writeValue(const QByteArray &settingsPath, const QByteArray &name, const QByteArray &key,
-                  const QByteArray &value)
+Result itemNotSaved(const QString &item, const Result &failure)
 {
-    const Result written = writeIniValue(settingsPath, name, key, value);
-    if (written)
-        return written;
-    return Result::failure(itemLabel(name) + QStringLiteral("的“") + gbkToUnicode(key)
-                           + QStringLiteral("”未能保存：") + written.message());
+    return Result::failure(item + QStringLiteral("的设置未能保存，项目保持原样：") + failure.message());
+}
+
+// The command's changes of the settings file in one rewrite; a failure
+// names the item and the reason.
+Result writeItemChanges(const QByteArray &settingsPath, const QByteArray &name,
+                        const QList<IniWrite> &writes)
+{
+    const Result written = writeIniValues(settingsPath, writes);
+    return written ? written : itemNotSaved(itemLabel(name), written);
 }
 
 std::array<QByteArray, 6> readSwitchedValues(const IniSnapshot &settings, const QByteArray &name)
@@ -117,6 +119,7 @@ Result checkItemName(const QString &name)
     return Result::success();
 }
 
+
 Result checkTariffTexts(const TariffTexts &tariff)
 {
     const std::array<std::pair<const char *, const QByteArray *>, kTariffKeyCount> fields{{
@@ -126,13 +129,54 @@ Result checkTariffTexts(const TariffTexts &tariff)
         {storedtext::kOvertimePriceKey, &tariff.overtimePrice},
     }};
     for (const auto &[key, text] : fields) {
-        if (!isWholeNumberText(*text))
-            return Result::failure(QStringLiteral("“") + gbkToUnicode(key)
-                                   + QStringLiteral("”须为整数，不能是") + quoted(gbkToUnicode(*text))
-                                   + QStringLiteral("。"));
+        if (!isTariffValueText(*text))
+            return Result::failure(QStringLiteral("“%1”须为 %2 到 %3 之间的整数，不能是%4。")
+                                           .arg(gbkToUnicode(key))
+                                           .arg(kTariffMinimum)
+                                           .arg(kTariffMaximum)
+                                           .arg(quoted(gbkToUnicode(*text))));
     }
     return Result::success();
 }
+
+namespace {
+
+QList<IniWrite> idleItemWrites(const QByteArray &name, const TariffTexts &tariff)
+{
+    const std::array<const QByteArray *, kTariffKeyCount> values{
+        &tariff.initialPeriod, &tariff.initialFee, &tariff.minimumUnit, &tariff.overtimePrice};
+    QList<IniWrite> writes;
+    for (int i = 0; i < kTariffKeyCount; ++i)
+        writes.append({name, kSwitchedKeys[i], *values[i]});
+    writes.append(returnToIdleWrites(name));
+    return writes;
+}
+
+QList<IniWrite> switchWrites(const IniSnapshot &settings, const QByteArray &source,
+                             const QByteArray &target)
+{
+    const std::array<QByteArray, 6> sourceValues = readSwitchedValues(settings, source);
+    const std::array<QByteArray, 6> targetValues = readSwitchedValues(settings, target);
+    QList<IniWrite> writes;
+    for (size_t i = 0; i < kSwitchedKeys.size(); ++i)
+        writes.append({target, kSwitchedKeys[i], sourceValues[i]});
+    for (int i = 0; i < kTariffKeyCount; ++i)
+        writes.append({source, kSwitchedKeys[i], targetValues[i]});
+    writes.append(returnToIdleWrites(source));
+    return writes;
+}
+
+QString recordSummary(const RecordOfUse &record)
+{
+    const auto field = [&](HistoryRecord::Field f) {
+        return gbkToUnicode(record.fields.value(f));
+    };
+    return QStringLiteral("结束时间 %1，使用时长 %2，总费用 %3（记录在“%4”中）")
+            .arg(field(HistoryRecord::EndTime), field(HistoryRecord::UsedDuration),
+                 field(HistoryRecord::TotalFee), gbkToUnicode(record.path));
+}
+
+} // namespace
 
 Result checkNewItem(const QByteArray &settingsPath, const QString &name, const TariffTexts &tariff)
 {
@@ -149,37 +193,49 @@ Result checkNewItem(const QByteArray &settingsPath, const QString &name, const T
     return Result::success();
 }
 
+
 Result addItem(const QByteArray &settingsPath, const QString &name, const TariffTexts &tariff)
 {
+    const StoreLock lock(settingsPath);
+    if (!lock.held())
+        return itemNotSaved(itemLabel(unicodeToGbk(name)), lock.status());
     if (Result checked = checkNewItem(settingsPath, name, tariff); !checked)
         return checked;
-    return writeIdleItem(settingsPath, unicodeToGbk(name), tariff);
+    const QByteArray storedName = unicodeToGbk(name);
+    return writeItemChanges(settingsPath, storedName, idleItemWrites(storedName, tariff));
 }
 
 Result modifyItem(const QByteArray &settingsPath, const QByteArray &name, const TariffTexts &tariff)
 {
     if (Result checked = checkTariffTexts(tariff); !checked)
         return checked;
-    return writeIdleItem(settingsPath, name, tariff);
+    const StoreLock lock(settingsPath);
+    if (!lock.held())
+        return itemNotSaved(itemLabel(name), lock.status());
+    return writeItemChanges(settingsPath, name, idleItemWrites(name, tariff));
 }
 
-Result writeIdleItem(const QByteArray &settingsPath, const QByteArray &name, const TariffTexts &tariff)
+Result removeItem(const QByteArray &settingsPath, const QByteArray &name)
 {
-    const std::array<const QByteArray *, kTariffKeyCount> values{
-        &tariff.initialPeriod, &tariff.initialFee, &tariff.minimumUnit, &tariff.overtimePrice};
-    for (int i = 0; i < kTariffKeyCount; ++i) {
-        if (Result written = writeValue(settingsPath, name, kSwitchedKeys[i], *values[i]); !written)
-            return written;
-    }
-    return returnItemToIdle(settingsPath, name);
+    const StoreLock lock(settingsPath);
+    const Result removed = lock.held() ? removeSection(settingsPath, name) : lock.status();
+    if (removed)
+        return removed;
+    return Result::failure(itemLabel(name) + QStringLiteral("未能删除：") + removed.message());
+}
+
+QList<IniWrite> returnToIdleWrites(const QByteArray &name)
+{
+    return {{name, storedtext::kStatusKey, storedtext::kIdle},
+            {name, storedtext::kStartTimeKey, storedtext::kNone}};
 }
 
 Result returnItemToIdle(const QByteArray &settingsPath, const QByteArray &name)
 {
-    if (Result written = writeValue(settingsPath, name, storedtext::kStatusKey, storedtext::kIdle);
-        !written)
-        return written;
-    return writeValue(settingsPath, name, storedtext::kStartTimeKey, storedtext::kNone);
+    const StoreLock lock(settingsPath);
+    if (!lock.held())
+        return itemNotSaved(itemLabel(name), lock.status());
+    return writeItemChanges(settingsPath, name, returnToIdleWrites(name));
 }
 
 QList<QByteArray> listIdleItems(const QByteArray &settingsPath)
@@ -195,36 +251,53 @@ QList<QByteArray> listIdleItems(const QByteArray &settingsPath)
 
 Result switchItem(const QByteArray &settingsPath, const QByteArray &source, const QByteArray &target)
 {
+    const QString label = itemLabel(source) + QStringLiteral("切换到") + itemLabel(target);
+    const StoreLock lock(settingsPath);
+    if (!lock.held())
+        return itemNotSaved(label, lock.status());
+    // Read under the lock, so the values moved are the ones in the file now.
     const IniSnapshot settings = IniSnapshot::read(settingsPath);
-    const std::array<QByteArray, 6> sourceValues = readSwitchedValues(settings, source);
-    const std::array<QByteArray, 6> targetValues = readSwitchedValues(settings, target);
-    for (size_t i = 0; i < kSwitchedKeys.size(); ++i) {
-        if (Result written = writeValue(settingsPath, target, kSwitchedKeys[i], sourceValues[i]);
-            !written)
-            return written;
-    }
-    for (int i = 0; i < kTariffKeyCount; ++i) {
-        if (Result written = writeValue(settingsPath, source, kSwitchedKeys[i], targetValues[i]);
-            !written)
-            return written;
-    }
-    return returnItemToIdle(settingsPath, source);
+    const Result written = writeIniValues(settingsPath, switchWrites(settings, source, target));
+    return written ? written : itemNotSaved(label, written);
 }
 
 CheckoutOutcome checkOutItem(const QByteArray &settingsPath, const QByteArray &historyPath,
                              const QByteArray &itemName, const HistoryRecord &record)
 {
+    // Held from the look-up to the return to idle: no other copy of the
+    // program can record the same use in between.
+    const StoreLock lock(settingsPath);
+    if (!lock.held())
+        return {CheckoutStep::RecordNotStored,
+                QStringLiteral("没有结账，") + itemLabel(itemName) + QStringLiteral("仍在计时。\n")
+                    + lock.status().message()};
+
+    const RecordedUses recorded = RecordedUses::read(historyFilesOfUse(historyPath));
+    if (const std::optional<RecordOfUse> earlier =
+                recorded.find(itemName, record.fields[HistoryRecord::StartTime])) {
+        const Result idle = writeItemChanges(settingsPath, itemName, returnToIdleWrites(itemName));
+        const QString said = itemLabel(itemName) + QStringLiteral("的这次使用（开始于 ")
+                + gbkToUnicode(record.fields[HistoryRecord::StartTime])
+                + QStringLiteral("）已经结过账：") + recordSummary(*earlier)
+                + QStringLiteral("。这次没有再记录。");
+        if (!idle)
+            return {CheckoutStep::RecordStoredItemBusy,
+                    said + QStringLiteral("\n但该项目未能恢复为空闲。\n") + idle.message()};
+        return {CheckoutStep::AlreadyRecorded, said + QStringLiteral("项目已恢复为空闲。")};
+    }
+
     const Result stored = appendHistoryLineTo(historyPath, record.toLine());
     if (!stored)
         return {CheckoutStep::RecordNotStored,
                 QStringLiteral("结账记录未能保存，") + itemLabel(itemName)
                     + QStringLiteral("仍在计时，没有结账。\n") + stored.message()};
-    const Result idle = returnItemToIdle(settingsPath, itemName);
+    const Result idle = writeItemChanges(settingsPath, itemName, returnToIdleWrites(itemName));
     if (!idle)
         return {CheckoutStep::RecordStoredItemBusy,
                 QStringLiteral("结账记录已保存到“") + gbkToUnicode(historyPath)
                     + QStringLiteral("”，但") + itemLabel(itemName)
-                    + QStringLiteral("未能恢复为空闲。请不要再次结账；该项目在列表中仍显示为使用中。\n")
+                    + QStringLiteral("未能恢复为空闲，在列表中仍显示为使用中。"
+                                     "再次结账不会重复记录，只会把它恢复为空闲。\n")
                     + idle.message()};
     return {};
 }

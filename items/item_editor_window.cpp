@@ -172,22 +172,14 @@ void ItemEditorWindow::confirm()
 
     const QByteArray settingsPath = storagePaths().settingsFilePath;
     const TariffTexts tariff = typedTariff();
-    const bool adding = m_itemName.isEmpty();
-    const Result checked = adding ? checkNewItem(settingsPath, m_nameEdit->text(), tariff)
-                                  : checkTariffTexts(tariff);
-    if (!checked) {
-        showFailure(checked.message());
-        return;
-    }
-
-    const QByteArray name = adding ? unicodeToGbk(m_nameEdit->text()) : m_itemName;
-    const Result written = writeIdleItem(settingsPath, name, tariff);
-    // Even a failed write may have changed some of the item's keys.
-    emit itemStoreChanged();
+    const Result written = m_itemName.isEmpty()
+            ? addItem(settingsPath, m_nameEdit->text(), tariff)
+            : modifyItem(settingsPath, m_itemName, tariff);
     if (!written) {
         showFailure(written.message());
         return;
     }
+    emit itemStoreChanged();
     accept();
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/storage_paths.h"
 #include "foundation/stored_texts.h"
 #include "history/history_window.h"
+#include "items/item_commands.h"
 #include "items/item_editor_window.h"
 #include "items/switch_window.h"
 #include "mainwindow/item_list_model.h"
@@ -306,7 +307,8 @@ void MainWindow::startTiming()
         return;
     const QByteArray name = m_model->cellText(row, ItemListModel::Name);
     const QByteArray startTime = startTimeText(currentDateTime());
-    const Result recorded = recordStartTiming(storagePaths().settingsFilePath, name, startTime);
+    const Result recorded = recordStartTiming(storagePaths().settingsFilePath, name, startTime,
+                                              storagePaths().historyFilePath);
     if (!recorded) {
         // Show what the file holds, so no one takes the item for timed.
         reloadItemList();
@@ -371,7 +373,7 @@ void MainWindow::deleteItem()
     const QString question = fromUtf8("是否删除 [ ") + gbkToUnicode(name) + fromUtf8(" ] 项目");
     if (!confirmBox(question, fromUtf8("操作警告："), this))
         return;
-    const Result removed = removeSection(storagePaths().settingsFilePath, name);
+    const Result removed = removeItem(storagePaths().settingsFilePath, name);
     reloadItemList();
     if (!removed)
         showFailure(removed.message());

@@ -79,13 +79,19 @@ INSTANTIATE_TEST_SUITE_P(
                         FeeCase{"negative period", Tariff{-60, 10, 30, 20}, 0, "20", "30"},
                         FeeCase{"negative price", Tariff{0, 100, 30, -20}, 61, "-30", "70"},
                         FeeCase{"negative fee", Tariff{0, -5, 30, 20}, 0, "0", "-5"},
-                        // The total leaves the 32-bit range as a real; the
-                        // overtime fee, and overtime seconds, wrap around.
+                        // Amounts beyond the 32-bit range never wrap around.
                         FeeCase{"large", Tariff{0, 2147483647, 60, 2147483647}, 60, "2147483647",
                                 "4294967294"},
-                        FeeCase{"large", Tariff{0, 0, 60, 2147483647}, 120, "-2", "-2"},
+                        FeeCase{"large", Tariff{0, 0, 60, 2147483647}, 120, "4294967294",
+                                "4294967294"},
+                        // 2 h 30 min over at 2^30 per hour: once a total of -1610612726.
+                        FeeCase{"2^30 per hour", Tariff{240, 70, 30, 1073741824}, 390, "2684354560",
+                                "2684354630"},
+                        FeeCase{"largest price", Tariff{240, 70, 30, 2147483647}, 390, "5368709117",
+                                "5368709187"},
+                        // 1491307 days, 22 hours and 7 minutes over.
                         FeeCase{"largest minutes", kDefaultTariff,
-                                std::numeric_limits<std::int32_t>::max(), "0", "70"}));
+                                std::numeric_limits<std::int32_t>::max(), "715827810", "715827880"}));
 
 // Walks every minute of two days and more for tariffs an operator might type
 // and checks what the lists and the bill rely on.
@@ -115,6 +121,36 @@ TEST(FeeRuleProperties, FeesAreWholeAndAddUpAndNeverFallWhenTheUnitDividesAnHour
             if (unitDividesHour) {
                 ASSERT_GE(fee.total, previousTotal);
                 ASSERT_LE(fee.overtime, (overtimeMinutes + 59) / 60 * tariff.overtimePrice);
+            }
+            previousTotal = fee.total;
+        }
+    }
+}
+
+// Hand-edited files may hold any 32-bit tariff and a use may run for years:
+// with no negative tariff value the fee is never negative, and when the unit
+// divides an hour it never falls as the use grows longer.
+TEST(FeeRuleProperties, StoredTariffsOutsideTheEditorsRangeNeverWrapAround)
+{
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    const Tariff tariffs[] = {{0, 0, 60, kMax},       {240, kMax, 30, kMax}, {kMax, kMax, 1, kMax},
+                              {0, 0, 1, 1073741824},  {60, 10, 0, kMax},     {0, 0, 20, 99999},
+                              {0, 5, kMax, kMax},     {99999, 99999, 30, 99999}};
+    const std::int32_t minuteSteps[] = {0, 1, 59, 60, 61, 1439, 1440, 1441, 100000, 35791394, 35791395,
+                                  1000000000, kMax - 1, kMax};
+    for (const Tariff &tariff : tariffs) {
+        const bool unitDividesHour = tariff.minimumUnit == 0
+                || (tariff.minimumUnit > 0 && tariff.minimumUnit <= 60 && 60 % tariff.minimumUnit == 0);
+        double previousTotal = 0;
+        for (const std::int32_t minutes : minuteSteps) {
+            SCOPED_TRACE(testing::Message() << "tariff " << tariff.initialPeriod << '/'
+                                            << tariff.initialFee << '/' << tariff.minimumUnit << '/'
+                                            << tariff.overtimePrice << " minute " << minutes);
+            const Fee fee = feeFor(tariff, minutes);
+            ASSERT_GE(fee.overtime, 0);
+            ASSERT_GE(fee.total, double(tariff.initialFee));
+            if (unitDividesHour) {
+                ASSERT_GE(fee.total, previousTotal);
             }
             previousTotal = fee.total;
         }

@@ -115,14 +115,18 @@ TEST(RefreshPassTest, StartInTheFutureCostsTheInitialFee)
     EXPECT_EQ(result.rows[0].fee, "70");
 }
 
-TEST(RefreshPassTest, UnreadableStartTimeStillGivesTexts)
+TEST(RefreshPassTest, UnreadableStartTimeIsShownAsSuch)
 {
-    // The seconds since year 100 do not fit 32 bits; they wrap, never trap.
-    const RefreshPassResult result =
-        computeRefreshPass({runningRow("S1", storedtext::kNone)}, settings(), kNow);
-    EXPECT_TRUE(result.rows[0].running);
-    EXPECT_FALSE(result.rows[0].duration.isEmpty());
-    EXPECT_FALSE(result.rows[0].fee.isEmpty());
+    // Counted from the year 100 such a use would show 188610 时 and a fee.
+    for (const QByteArray &start : {QByteArray(storedtext::kNone), QByteArray(), gbk("昨天下午"),
+                                    QByteArray("2025/13/40 25:00:00")}) {
+        const RefreshPassResult result = computeRefreshPass(
+            {runningRow("S1", start), runningRow("Cheap", startedSecondsAgo(60))}, settings(), kNow);
+        EXPECT_EQ(result.rows[0], (RefreshRowTexts{true, gbk("无法识别"), gbk("无法识别")}))
+            << start.toStdString();
+        EXPECT_EQ(result.rows[1].fee, "10");
+        EXPECT_EQ(result.inUseCount, "2");
+    }
 }
 
 } // namespace

@@ -70,3 +70,27 @@ INSTANTIATE_TEST_SUITE_P(Obstacles, StartTimingFailureTest,
                          testing::Values(Obstacle::SettingsPathIsAFolder, Obstacle::FolderMissing));
 
 } // namespace
+
+namespace {
+
+// A use is known by item and start time: a second use starting in the second
+// the first was checked out would be taken for it and never billed.
+TEST(StartTimingTest, AStartInTheSecondOfTheLastRecordedUseIsRefused)
+{
+    TestStorage storage;
+    storage.copySettingsFixture();
+    const QByteArray item = gbk("大厅1号");
+    writeFileBytes(storage.historyPath(), item + '@' + kStartTime + "@x@x@x@x@x@x@x@x@x\r\n");
+    const QByteArray before = storage.settingsBytes();
+
+    const Result refused =
+        recordStartTiming(storage.settingsPath(), item, kStartTime, storage.historyPath());
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("大厅1号"))) << refused.message().toStdString();
+    EXPECT_EQ(storage.settingsBytes(), before);
+
+    EXPECT_TRUE(recordStartTiming(storage.settingsPath(), item, "2025/07/04 09:05:04",
+                                  storage.historyPath()).ok());
+}
+
+} // namespace

@@ -44,6 +44,10 @@ private slots:
     void aStoredRecordWithTheItemStillRunningIsSaidPlainly();
     void anUnreadableStartTimeGivesNoBill_data();
     void anUnreadableStartTimeGivesNoBill();
+    void anUnreadableStartTimeEndsTheUseWithoutABillOnConfirmation();
+    void aClockSetBackIsAskedAboutFirst_data();
+    void aClockSetBackIsAskedAboutFirst();
+    void aUseCheckedOutBeforeIsNotRecordedAgain();
 
 private:
     void openCheckout(const char *item, DateTime now);
@@ -207,7 +211,7 @@ void TestCheckoutWindow::aStoredRecordWithTheItemStillRunningIsSaidPlainly()
     QTest::mouseClick(confirmButton(), Qt::LeftButton);
 
     QCOMPARE(messages.texts().size(), 1);
-    QVERIFY2(messages.texts().first().contains(QStringLiteral("不要再次结账")), qPrintable(messages.texts().first()));
+    QVERIFY2(messages.texts().first().contains(QStringLiteral("不会重复记录")), qPrintable(messages.texts().first()));
     QCOMPARE(readFileBytes(m_storage->historyPath()), fixtureBytes("202507.WD.txt"));
     QCOMPARE(checkedOut.count(), 0);
     QCOMPARE(changed.count(), 1);
@@ -244,6 +248,69 @@ void TestCheckoutWindow::anUnreadableStartTimeGivesNoBill()
     QCOMPARE(checkedOut.count(), 0);
     QCOMPARE(m_storage->settingsBytes(), before);
     QVERIFY(!QFile::exists(QString::fromUtf8(m_storage->historyPath())));
+}
+
+void TestCheckoutWindow::anUnreadableStartTimeEndsTheUseWithoutABillOnConfirmation()
+{
+    m_storage->writeSettings(gbk("[C1]\r\n状态=使用中\r\n开始时间=昨天下午\r\n[C2]\r\n状态=使用中\r\n"));
+    openCheckout("C1", afterStart(19351));
+    QSignalSpy checkedOut(m_window.get(), &CheckoutWindow::checkedOut);
+    MessageBoxCatcher messages(MessageBoxCatcher::Answer::Accept);
+
+    QTest::mouseClick(confirmButton(), Qt::LeftButton);
+
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("开始时间无法识别，结束使用但不计费？")});
+    QCOMPARE(checkedOut.count(), 1);
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(m_storage->settingsBytes(),
+             gbk("[C1]\r\n状态=空闲中\r\n开始时间=无\r\n[C2]\r\n状态=使用中\r\n"));
+    QVERIFY(!QFile::exists(QString::fromUtf8(m_storage->historyPath())));
+}
+
+void TestCheckoutWindow::aClockSetBackIsAskedAboutFirst_data()
+{
+    QTest::addColumn<bool>("agreed");
+    QTest::newRow("no") << false;
+    QTest::newRow("yes") << true;
+}
+
+void TestCheckoutWindow::aClockSetBackIsAskedAboutFirst()
+{
+    QFETCH(bool, agreed);
+    const QByteArray before = m_storage->settingsBytes();
+    // Three hours before the start: the clock was set back.
+    openCheckout("A01", afterStart(-3 * 3600));
+    QSignalSpy checkedOut(m_window.get(), &CheckoutWindow::checkedOut);
+    MessageBoxCatcher messages(agreed ? MessageBoxCatcher::Answer::Accept : MessageBoxCatcher::Answer::Close);
+
+    QTest::mouseClick(confirmButton(), Qt::LeftButton);
+
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("结束时间早于开始时间，请检查电脑时间。仍要结账吗？")});
+    QCOMPARE(checkedOut.count(), agreed ? 1 : 0);
+    QCOMPARE(m_window->isVisible(), !agreed);
+    QCOMPARE(QFile::exists(QString::fromUtf8(m_storage->historyPath())), agreed);
+    if (!agreed)
+        QCOMPARE(m_storage->settingsBytes(), before);
+}
+
+void TestCheckoutWindow::aUseCheckedOutBeforeIsNotRecordedAgain()
+{
+    // The record of A01's use is stored; the item was left running.
+    writeFileBytes(m_storage->historyPath(), fixtureBytes("202507.WD.txt"));
+    openCheckout("A01", afterStart(25000));
+    QSignalSpy checkedOut(m_window.get(), &CheckoutWindow::checkedOut);
+    MessageBoxCatcher messages;
+
+    QTest::mouseClick(confirmButton(), Qt::LeftButton);
+
+    QCOMPARE(messages.texts().size(), 1);
+    QVERIFY2(messages.texts().first().contains(QStringLiteral("已经结过账")), qPrintable(messages.texts().first()));
+    QVERIFY2(messages.texts().first().contains(QStringLiteral("￥100 元")), qPrintable(messages.texts().first()));
+    QCOMPARE(readFileBytes(m_storage->historyPath()), fixtureBytes("202507.WD.txt"));
+    QCOMPARE(checkedOut.count(), 1);
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(IniSnapshot::read(m_storage->settingsPath()).value("A01", storedtext::kStatusKey),
+             QByteArray(storedtext::kIdle));
 }
 
 QTEST_MAIN(TestCheckoutWindow)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -33,10 +34,13 @@ inline QPushButton *buttonWithText(QWidget *window, const QString &text)
 }
 
 // Answers the message boxes a window opens while a test drives it, keeping
-// their texts: each one is closed as soon as its event loop runs.
+// their texts: each one is closed as soon as its event loop runs, by its close
+// box (a question then counts as declined) or by its accepting button.
 class MessageBoxCatcher {
 public:
-    MessageBoxCatcher()
+    enum class Answer { Close, Accept };
+
+    explicit MessageBoxCatcher(Answer answer = Answer::Close) : m_answer(answer)
     {
         m_timer.setInterval(0);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { closeOpenBox(); });
@@ -52,9 +56,19 @@ private:
         if (!box)
             return;
         m_texts.append(box->text());
+        if (m_answer == Answer::Accept) {
+            for (QAbstractButton *button : box->buttons()) {
+                const QMessageBox::ButtonRole role = box->buttonRole(button);
+                if (role == QMessageBox::AcceptRole || role == QMessageBox::YesRole) {
+                    button->click();
+                    return;
+                }
+            }
+        }
         box->done(QMessageBox::Ok);
     }
 
+    Answer m_answer;
     QTimer m_timer;
     QStringList m_texts;
 };

@@ -1,6 +1,10 @@
 #include "items/item_commands.h"
 
 #include "billing/bill.h"
+#include "billing/start_timing.h"
+#include "foundation/files.h"
+#include "foundation/store_lock.h"
+#include "items/store_recovery.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
 #include "foundation/ini.h"
@@ -12,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+
+#include <functional>
 
 namespace {
 
@@ -70,7 +77,7 @@ void PrintTo(const TariffCase &c, std::ostream *os)
 
 class TariffTextTest : public testing::TestWithParam<TariffCase> {};
 
-TEST_P(TariffTextTest, AcceptsOnlyWholeNumbersWithin32Bits)
+TEST_P(TariffTextTest, AcceptsOnlyWholeNumbersFrom0To99999NamingFieldAndRange)
 {
     const TariffCase c = GetParam();
     const Result checked = checkTariffTexts(c.tariff);
@@ -81,14 +88,20 @@ TEST_P(TariffTextTest, AcceptsOnlyWholeNumbersWithin32Bits)
     EXPECT_FALSE(checked.ok());
     EXPECT_TRUE(checked.message().contains(QString::fromUtf8(c.refusedKey)))
             << checked.message().toStdString();
+    EXPECT_TRUE(checked.message().contains(QStringLiteral("0 到 99999")))
+            << checked.message().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
         Tariffs, TariffTextTest,
         testing::Values(TariffCase{{"240", "70", "30", "20"}, nullptr},
                         TariffCase{{"0", "0", "0", "0"}, nullptr},
-                        TariffCase{{"-5", "007", "1", "2147483647"}, nullptr},
-                        TariffCase{{"-2147483648", "1", "1", "1"}, nullptr},
+                        TariffCase{{"99999", "007", "1", "99999"}, nullptr},
+                        TariffCase{{"-5", "1", "1", "1"}, "初始时段"},
+                        TariffCase{{"1", "100000", "1", "1"}, "初始费用"},
+                        TariffCase{{"1", "1", "1", "2147483647"}, "超时单价"},
+                        TariffCase{{"1", "1", "-1", "1"}, "最小单位"},
+                        TariffCase{{"-2147483648", "1", "1", "1"}, "初始时段"},
                         TariffCase{{"2147483648", "1", "1", "1"}, "初始时段"},
                         TariffCase{{"1", "-2147483649", "1", "1"}, "初始费用"},
                         TariffCase{{"1", "1", "-", "1"}, "最小单位"},
@@ -277,8 +290,252 @@ TEST_F(ItemCommandsTest, CheckoutSaysSoWhenTheRecordIsStoredButTheItemStaysRunni
     const CheckoutOutcome outcome = checkOutItem(blocked, storage.historyPath(), "A01", exampleRecord());
 
     EXPECT_EQ(outcome.step, CheckoutStep::RecordStoredItemBusy);
-    EXPECT_TRUE(outcome.message.contains(QStringLiteral("不要再次结账"))) << outcome.message.toStdString();
+    EXPECT_TRUE(outcome.message.contains(QStringLiteral("不会重复记录"))) << outcome.message.toStdString();
     EXPECT_EQ(readFileBytes(storage.historyPath()), fixtureBytes("202507.WD.txt"));
+}
+
+} // namespace
+
+namespace {
+
+// ---- One rewrite per command, byte for byte the single writes -------------
+
+// The writes of a command as the single writes did them one after another.
+void writeOneByOne(const QByteArray &path, const QList<IniWrite> &writes)
+{
+    for (const IniWrite &w : writes)
+        ASSERT_TRUE(writeIniValue(path, w.section, w.key, w.value).ok());
+}
+
+QList<IniWrite> switchAsSingleWrites(const QByteArray &path, const QByteArray &source,
+                                     const QByteArray &target)
+{
+    const IniSnapshot before = IniSnapshot::read(path);
+    const char *keys[] = {storedtext::kInitialPeriodKey, storedtext::kInitialFeeKey,
+                          storedtext::kMinimumUnitKey,   storedtext::kOvertimePriceKey,
+                          storedtext::kStatusKey,        storedtext::kStartTimeKey};
+    QList<IniWrite> writes;
+    for (const char *key : keys)
+        writes.append({target, key, before.value(source, key)});
+    for (int i = 0; i < 4; ++i)
+        writes.append({source, keys[i], before.value(target, keys[i])});
+    writes.append({source, storedtext::kStatusKey, storedtext::kIdle});
+    writes.append({source, storedtext::kStartTimeKey, storedtext::kNone});
+    return writes;
+}
+
+QList<IniWrite> idleItem(const QByteArray &name, const TariffTexts &t)
+{
+    return {{name, storedtext::kInitialPeriodKey, t.initialPeriod},
+            {name, storedtext::kInitialFeeKey, t.initialFee},
+            {name, storedtext::kMinimumUnitKey, t.minimumUnit},
+            {name, storedtext::kOvertimePriceKey, t.overtimePrice},
+            {name, storedtext::kStatusKey, storedtext::kIdle},
+            {name, storedtext::kStartTimeKey, storedtext::kNone}};
+}
+
+struct OddFile {
+    const char *name;
+    QByteArray content;
+};
+
+QList<OddFile> oddFiles()
+{
+    return {
+        {"sample", fixtureBytes("ROOMSETTING.ini")},
+        {"duplicate sections", gbk("[A01]\r\n状态=使用中\r\n开始时间=2025/07/04 14:03:09\r\n[B01]\r\n"
+                                   "初始时段=60\r\n[A01]\r\n状态=空闲中\r\n超时单价=9\r\n")},
+        {"another case", gbk("[a01]\r\n状态=使用中\r\n开始时间=x\r\n初始费用=5\r\n[b01]\r\n最小单位=15\r\n")},
+        {"missing sections", gbk("[Z]\r\nk=v\r\n")},
+        {"CR-only lines", gbk("[A01]\r状态=使用中\r开始时间=x\r[B01]\r初始时段=1\r")},
+        {"no last line end", gbk("; note\r\n[B01]\r\n初始时段=1\r\n[A01]\r\n状态=使用中")},
+    };
+}
+
+struct Command {
+    const char *name;
+    std::function<Result(const QByteArray &)> run;
+    std::function<QList<IniWrite>(const QByteArray &)> singleWrites;
+};
+
+QList<Command> commands()
+{
+    const TariffTexts tariff{"90", "60", "10", "30"};
+    return {
+        {"start timing", [](const QByteArray &p) { return recordStartTiming(p, "A01", "2025/07/04 09:00:00"); },
+         [](const QByteArray &) {
+             return QList<IniWrite>{{"A01", storedtext::kStatusKey, storedtext::kInUse},
+                                    {"A01", storedtext::kStartTimeKey, "2025/07/04 09:00:00"}};
+         }},
+        {"return to idle", [](const QByteArray &p) { return returnItemToIdle(p, "A01"); },
+         [](const QByteArray &) {
+             return QList<IniWrite>{{"A01", storedtext::kStatusKey, storedtext::kIdle},
+                                    {"A01", storedtext::kStartTimeKey, storedtext::kNone}};
+         }},
+        {"switch", [](const QByteArray &p) { return switchItem(p, "A01", "B01"); },
+         [](const QByteArray &p) { return switchAsSingleWrites(p, "A01", "B01"); }},
+        {"add", [tariff](const QByteArray &p) { return addItem(p, QStringLiteral("N01"), tariff); },
+         [tariff](const QByteArray &) { return idleItem("N01", tariff); }},
+        {"modify", [tariff](const QByteArray &p) { return modifyItem(p, "A01", tariff); },
+         [tariff](const QByteArray &) { return idleItem("A01", tariff); }},
+    };
+}
+
+TEST(CommandRewrites, EqualTheSingleWritesOneAfterAnother)
+{
+    for (const OddFile &file : oddFiles()) {
+        for (const Command &command : commands()) {
+            SCOPED_TRACE(std::string(file.name) + " / " + command.name);
+            ScratchFile once;
+            ScratchFile oneByOne;
+            once.write(file.content);
+            oneByOne.write(file.content);
+
+            const Result result = command.run(once.path());
+            ASSERT_TRUE(result.ok()) << result.message().toStdString();
+            writeOneByOne(oneByOne.path(), command.singleWrites(oneByOne.path()));
+
+            EXPECT_EQ(once.content(), oneByOne.content());
+        }
+    }
+}
+
+TEST(CommandRewrites, DeleteRemovesTheSectionUnderTheLock)
+{
+    TestStorage storage;
+    storage.copySettingsFixture();
+    ASSERT_TRUE(removeItem(storage.settingsPath(), gbk("大厅1号")).ok());
+    EXPECT_EQ(listSectionNames(storage.settingsPath()), (QList<QByteArray>{"A01", gbk("包间-豪华")}));
+
+    // A folder in the file's place: nothing to remove from.
+    const QByteArray blocked = storage.folder() + "blocked.ini";
+    ASSERT_TRUE(QDir().mkpath(platformPath(blocked)));
+    const Result refused = removeItem(blocked, "A01");
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("A01"))) << refused.message().toStdString();
+}
+
+// ---- Checkout is idempotent ---------------------------------------------------
+
+class IdempotentCheckoutTest : public ItemCommandsTest {
+protected:
+    void SetUp() override { storage.copySettingsFixture(); }
+    int historyLines(const QByteArray &path) const { return int(readFileBytes(path).count("\r\n")); }
+};
+
+TEST_F(IdempotentCheckoutTest, AUseWithItsRecordIsOnlyReturnedToIdle)
+{
+    // The record is in this month's file, or in last month's file of a copy
+    // started then.
+    const QByteArray previousMonth = storage.folder() + "History/202506.WD.txt";
+    for (const QByteArray &recordedIn : {storage.historyPath(), previousMonth}) {
+        SCOPED_TRACE(recordedIn.toStdString());
+        storage.copySettingsFixture();
+        QFile::remove(platformPath(storage.historyPath()));
+        QFile::remove(platformPath(previousMonth));
+        ASSERT_TRUE(appendHistoryLineTo(recordedIn, exampleRecord().toLine()).ok());
+        HistoryRecord again = exampleRecord();
+        again.fields[HistoryRecord::EndTime] = "2025/07/04 20:00:00";
+        again.fields[HistoryRecord::TotalFee] = gbk("￥110 元");
+
+        const CheckoutOutcome outcome = checkOutItem(settings, storage.historyPath(), "A01", again);
+
+        EXPECT_EQ(outcome.step, CheckoutStep::AlreadyRecorded);
+        // What was recorded then, not the bill of now.
+        EXPECT_TRUE(outcome.message.contains(QStringLiteral("￥100 元"))) << outcome.message.toStdString();
+        EXPECT_TRUE(outcome.message.contains(QStringLiteral("2025/07/04 19:25:40")));
+        EXPECT_FALSE(outcome.message.contains(QStringLiteral("￥110 元")));
+        EXPECT_EQ(historyLines(storage.historyPath()) + historyLines(previousMonth), 1);
+        EXPECT_EQ(value(settings, "A01", storedtext::kStatusKey), QByteArray(storedtext::kIdle));
+    }
+}
+
+TEST_F(IdempotentCheckoutTest, AnotherUseOfTheSameItemIsRecordedAsUsual)
+{
+    HistoryRecord earlier = exampleRecord();
+    earlier.fields[HistoryRecord::StartTime] = "2025/07/04 08:00:00";
+    ASSERT_TRUE(appendHistoryLineTo(storage.historyPath(), earlier.toLine()).ok());
+
+    EXPECT_EQ(checkOutItem(settings, storage.historyPath(), "A01", exampleRecord()).step,
+              CheckoutStep::Done);
+    EXPECT_EQ(historyLines(storage.historyPath()), 2);
+}
+
+TEST_F(IdempotentCheckoutTest, AfterAPartialFailureNoCheckoutStoresASecondRecord)
+{
+    // The settings file cannot be replaced (as on a full disk): the record is
+    // stored, the item stays running.
+    const QByteArray blocked = storage.folder() + "blocked.ini";
+    ASSERT_TRUE(QDir().mkpath(platformPath(blocked)));
+    EXPECT_EQ(checkOutItem(blocked, storage.historyPath(), "A01", exampleRecord()).step,
+              CheckoutStep::RecordStoredItemBusy);
+    EXPECT_EQ(checkOutItem(blocked, storage.historyPath(), "A01", exampleRecord()).step,
+              CheckoutStep::RecordStoredItemBusy);
+    EXPECT_EQ(historyLines(storage.historyPath()), 1);
+
+    // Once the file can be written again, the next checkout ends the use.
+    EXPECT_EQ(checkOutItem(settings, storage.historyPath(), "A01", exampleRecord()).step,
+              CheckoutStep::AlreadyRecorded);
+    EXPECT_EQ(readFileBytes(storage.historyPath()), fixtureBytes("202507.WD.txt"));
+    EXPECT_EQ(value(settings, "A01", storedtext::kStartTimeKey), QByteArray(storedtext::kNone));
+}
+
+// ---- Start-up recovery --------------------------------------------------------
+
+TEST_F(IdempotentCheckoutTest, RecoveryReturnsRecordedRunningItemsToIdleAndSaysWhich)
+{
+    const QByteArray hall = gbk("大厅1号");
+    ASSERT_TRUE(recordStartTiming(settings, hall, "2025/07/04 15:00:00").ok());
+    ASSERT_TRUE(recordStartTiming(settings, gbk("包间-豪华"), "2025/07/04 16:00:00").ok());
+    HistoryRecord hallRecord = exampleRecord();
+    hallRecord.fields[HistoryRecord::ItemName] = hall;
+    hallRecord.fields[HistoryRecord::StartTime] = "2025/07/04 15:00:00";
+    ASSERT_TRUE(appendHistoryLineTo(storage.historyPath(), exampleRecord().toLine()).ok());
+    ASSERT_TRUE(appendHistoryLineTo(storage.historyPath(), hallRecord.toLine()).ok());
+    const QByteArray history = readFileBytes(storage.historyPath());
+
+    const RecoveryReport report = recoverStore(settings, storage.historyPath());
+
+    ASSERT_TRUE(report.result.ok()) << report.result.message().toStdString();
+    EXPECT_EQ(report.returnedToIdle, (QList<QByteArray>{"A01", hall}));
+    const QString message = recoveryMessage(report);
+    EXPECT_TRUE(message.contains(QStringLiteral("“A01”、“大厅1号”"))) << message.toStdString();
+    EXPECT_EQ(value(settings, "A01", storedtext::kStatusKey), QByteArray(storedtext::kIdle));
+    EXPECT_EQ(value(settings, "大厅1号", storedtext::kStartTimeKey), QByteArray(storedtext::kNone));
+    // The use without a record goes on.
+    EXPECT_EQ(value(settings, "包间-豪华", storedtext::kStatusKey), QByteArray(storedtext::kInUse));
+    EXPECT_EQ(readFileBytes(storage.historyPath()), history);
+
+    const RecoveryReport nothingLeft = recoverStore(settings, storage.historyPath());
+    EXPECT_TRUE(nothingLeft.returnedToIdle.isEmpty());
+    EXPECT_TRUE(recoveryMessage(nothingLeft).isEmpty());
+}
+
+TEST_F(IdempotentCheckoutTest, RecoveryRemovesOnlyTheTemporaryFilesOfOurRewrites)
+{
+    const QDir folder(platformPath(storage.folder()));
+    const QStringList ours{QStringLiteral("ROOMSETTING.ini.sKonWB"), QStringLiteral("ROOMSETTING.ini.a1B2c3")};
+    const QStringList foreign{QStringLiteral("ROOMSETTING.ini.bak"), QStringLiteral("ROOMSETTING.ini.abcdefg"),
+                              QStringLiteral("ROOMSETTING.ini.ab-cde"), QStringLiteral("OTHER.ini.abcdef"),
+                              QStringLiteral("ROOMSETTING.ini.abc12"), QStringLiteral("roomsetting.ini.abcdef")};
+    for (const QString &name : ours + foreign)
+        writeFileBytes(unicodeToGbk(folder.filePath(name)), "x");
+    ASSERT_TRUE(folder.mkdir(QStringLiteral("ROOMSETTING.ini.fOlder")));
+    const QByteArray settingsBefore = storage.settingsBytes();
+
+    const RecoveryReport report = recoverStore(settings, storage.historyPath());
+
+    QStringList removed = report.removedTemporaryFiles;
+    removed.sort();
+    QStringList expected = ours;
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    for (const QString &name : ours)
+        EXPECT_FALSE(folder.exists(name)) << name.toStdString();
+    for (const QString &name : foreign)
+        EXPECT_TRUE(folder.exists(name)) << name.toStdString();
+    EXPECT_TRUE(folder.exists(QStringLiteral("ROOMSETTING.ini.fOlder")));
+    EXPECT_EQ(storage.settingsBytes(), settingsBefore);
 }
 
 } // namespace

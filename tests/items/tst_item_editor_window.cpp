@@ -196,6 +196,13 @@ void TestItemEditorWindow::refusedInputIsExplainedAndWritesNothing_data()
     QTest::newRow("beyond 32 bits") << QStringLiteral("B2")
                                     << QStringList{QStringLiteral("240"), QStringLiteral("70"), QStringLiteral("30"), QStringLiteral("4294967316")}
                                     << QStringLiteral("超时单价");
+    // The range a venue can mean, named with the field.
+    QTest::newRow("negative fee") << QStringLiteral("B2")
+                                  << QStringList{QStringLiteral("240"), QStringLiteral("-5"), QStringLiteral("30"), QStringLiteral("20")}
+                                  << QStringLiteral("“初始费用”须为 0 到 99999 之间的整数");
+    QTest::newRow("100000 an hour") << QStringLiteral("B2")
+                                    << QStringList{QStringLiteral("240"), QStringLiteral("70"), QStringLiteral("30"), QStringLiteral("100000")}
+                                    << QStringLiteral("“超时单价”须为 0 到 99999 之间的整数");
 }
 
 void TestItemEditorWindow::refusedInputIsExplainedAndWritesNothing()

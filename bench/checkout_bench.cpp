@@ -1,0 +1,118 @@
+// One checkout at full size: the look-up of the use in a month file of
+// 100,000 records (and the previous month's), the append of the record and
+// one rewrite of a settings file of 1,000 items, all under the store lock.
+// The floor is the least any checkout must do on the same files: read the
+// month file, append one line with a flush to disk, and replace the settings
+// file atomically. Both are measured in the same run; "ratio" is ours over
+// the floor.
+
+#include "billing/bill.h"
+#include "billing/start_timing.h"
+#include "foundation/datetime_format.h"
+#include "foundation/files.h"
+#include "foundation/ini.h"
+#include "history/history_file.h"
+#include "items/item_commands.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int kItems = 1000;
+constexpr int kRecords = 100000;
+
+QByteArray itemName(int i)
+{
+    return "R" + QByteArray::number(i);
+}
+
+QByteArray settingsContent()
+{
+    QByteArray content;
+    for (int i = 0; i < kItems; ++i) {
+        content += "[" + itemName(i) + "]\r\n";
+        content += "\xb3\xf5\xca\xbc\xca\xb1\xb6\xce=240\r\n"        // 初始时段
+                   "\xb3\xf5\xca\xbc\xb7\xd1\xd3\xc3=70\r\n"         // 初始费用
+                   "\xd7\xee\xd0\xa1\xb5\xa5\xce\xbb=30\r\n"         // 最小单位
+                   "\xb3\xac\xca\xb1\xb5\xa5\xbc\xdb=20\r\n"         // 超时单价
+                   "\xd7\xb4\xcc\xac=\xbf\xd5\xcf\xd0\xd6\xd0\r\n"   // 状态=空闲中
+                   "\xbf\xaa\xca\xbc\xca\xb1\xbc\xe4=\xce\xde\r\n";  // 开始时间=无
+    }
+    return content;
+}
+
+// Records of other uses, the look-up finds none of them.
+QByteArray monthContent()
+{
+    QByteArray content;
+    for (int i = 0; i < kRecords; ++i) {
+        content += itemName(i % kItems) + "@2025/06/" + QByteArray::number(1 + i % 28).rightJustified(2, '0')
+                + " 08:00:00@2025/07/04 19:25:40@5 \xca\xb1 22 \xb7\xd6 31 \xc3\xeb@4 \xd0\xa1\xca\xb1 0 \xb7\xd6"
+                  "@1 \xca\xb1 22 \xb7\xd6@30 \xb7\xd6\xd6\xd3@20 \xd4\xaa / \xd0\xa1\xca\xb1@70 \xd4\xaa"
+                  "@30 \xd4\xaa@\xa3\xa4" "100 \xd4\xaa\r\n";
+    }
+    return content;
+}
+
+double secondsOf(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+void BM_Checkout(benchmark::State &state)
+{
+    QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("koravel-checkout-XXXXXX")));
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    QDir().mkpath(dir.filePath(QStringLiteral("History")));
+    const QByteArray settings = folder + "ROOMSETTING.ini";
+    const QByteArray history = folder + "History/202507.WD.txt";
+    const QByteArray floorSettings = folder + "floor.ini";
+    const QByteArray floorHistory = folder + "History/floor.WD.txt";
+    const QByteArray items = settingsContent();
+    const QByteArray month = monthContent();
+    (void)writeWholeFile(settings, {items});
+    (void)writeWholeFile(history, {month});
+    (void)writeWholeFile(floorSettings, {items});
+    (void)writeWholeFile(floorHistory, {month});
+
+    double ours = 0;
+    double floor = 0;
+    int use = 0;
+    for (auto _ : state) {
+        const QByteArray name = itemName(use % kItems);
+        const QByteArray start = startTimeText(45842.0 + use / 86400.0);
+        ++use;
+        if (!recordStartTiming(settings, name, start)) {
+            state.SkipWithError("start timing failed");
+            break;
+        }
+        const HistoryRecord bill = computeBill(
+                name, readStoredBillTexts(IniSnapshot::read(settings), name), 45843.0);
+
+        const double checkout = secondsOf([&] {
+            if (checkOutItem(settings, history, name, bill).step != CheckoutStep::Done)
+                state.SkipWithError("checkout failed");
+        });
+        const QByteArray line = bill.toLine();
+        floor += secondsOf([&] {
+            benchmark::DoNotOptimize(readWholeFile(floorHistory));
+            (void)appendHistoryLineTo(floorHistory, line);
+            (void)writeWholeFile(floorSettings, {items});
+        });
+        ours += checkout;
+        state.SetIterationTime(checkout);
+    }
+    state.counters["ours_ms"] = ours * 1e3 / double(state.iterations());
+    state.counters["floor_ms"] = floor * 1e3 / double(state.iterations());
+    state.counters["ratio"] = floor > 0 ? ours / floor : 0;
+}
+BENCHMARK(BM_Checkout)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+} // namespace

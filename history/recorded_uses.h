@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QFile;
+
+// A use of an item is known by the item's name and the text of its start time
+// as the settings file stores it; its record in a history file is the line
+// whose first two fields are exactly those two texts. A use has at most one
+// record: a checkout looks here before it appends, and the start-up recovery
+// looks here for running items whose checkout was cut short.
+
+// The files where the record of a use that ends now may be, in the order to
+// search them: the month's file at historyPath, then the previous month's file
+// in the same folder (a use checked out by a copy of the program started in
+// that month). A path whose file name does not start with yyyyMM gives itself
+// alone.
+QList<QByteArray> historyFilesOfUse(const QByteArray &historyPath);
+
+// One record found: the file it is in and its fields.
+struct RecordOfUse {
+    QByteArray path;
+    QList<QByteArray> fields;
+};
+
+// The history files read once, for any number of look-ups.
+class RecordedUses {
+public:
+    // Missing or unreadable files count as empty. Like readHistoryFile, each
+    // text ends at its first zero byte and lines end at CR LF.
+    static RecordedUses read(const QList<QByteArray> &paths);
+
+    RecordedUses();
+    ~RecordedUses();
+    RecordedUses(RecordedUses &&) noexcept;
+    RecordedUses &operator=(RecordedUses &&) noexcept;
+
+    // The first record of the use, searching the files in the given order.
+    std::optional<RecordOfUse> find(const QByteArray &itemName, const QByteArray &startTime) const;
+
+private:
+    struct File {
+        QByteArray path;
+        std::unique_ptr<QFile> file;  // open while mapped
+        QByteArrayView content;       // the mapped bytes, or empty
+    };
+    std::vector<File> m_files;
+};

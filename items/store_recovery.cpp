@@ -1,0 +1,113 @@
+#include "items/store_recovery.h"
+
+#include "foundation/codepage.h"
+#include "foundation/files.h"
+#include "foundation/ini.h"
+#include "foundation/item_store.h"
+#include "foundation/store_lock.h"
+#include "foundation/stored_texts.h"
+#include "history/recorded_uses.h"
+#include "items/item_commands.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// QSaveFile (behind writeWholeFile) names its temporary file after the
+// target with ".XXXXXX" appended, the X replaced by letters and digits.
+constexpr qsizetype kTemporarySuffixLength = 6;
+
+bool isAsciiLetterOrDigit(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+QStringList removeRewriteTemporaries(const QByteArray &settingsPath)
+{
+    const QFileInfo settings(platformPath(settingsPath));
+    QDir folder = settings.absoluteDir();
+    QStringList removed;
+    const QStringList names = folder.entryList({settings.fileName() + QStringLiteral(".*")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (isRewriteTemporaryName(name, settings.fileName()) && folder.remove(name))
+            removed.append(name);
+    }
+    return removed;
+}
+
+QList<QByteArray> runningItemsWithRecord(const QByteArray &settingsPath,
+                                         const QByteArray &historyPath)
+{
+    const SettingsSnapshot settings = readSettingsSnapshot(settingsPath);
+    QList<QByteArray> running;
+    for (const QByteArray &name : settings.itemNames) {
+        if (settings.values.value(name, storedtext::kStatusKey) == storedtext::kInUse
+            && !running.contains(name))
+            running.append(name);
+    }
+    if (running.isEmpty())
+        return {};
+    const RecordedUses recorded = RecordedUses::read(historyFilesOfUse(historyPath));
+    QList<QByteArray> recordedRunning;
+    for (const QByteArray &name : running) {
+        if (recorded.find(name, settings.values.value(name, storedtext::kStartTimeKey)))
+            recordedRunning.append(name);
+    }
+    return recordedRunning;
+}
+
+} // namespace
+
+bool isRewriteTemporaryName(const QString &name, const QString &settingsFileName)
+{
+    const QString prefix = settingsFileName + QLatin1Char('.');
+    if (name.size() != prefix.size() + kTemporarySuffixLength || !name.startsWith(prefix))
+        return false;
+    for (qsizetype i = prefix.size(); i < name.size(); ++i) {
+        if (!isAsciiLetterOrDigit(name[i]))
+            return false;
+    }
+    return true;
+}
+
+RecoveryReport recoverStore(const QByteArray &settingsPath, const QByteArray &historyPath)
+{
+    RecoveryReport report;
+    const StoreLock lock(settingsPath);
+    if (!lock.held()) {
+        report.result = lock.status();
+        return report;
+    }
+    // Under the lock no rewrite of ours is under way, so every such file is
+    // a leftover.
+    report.removedTemporaryFiles = removeRewriteTemporaries(settingsPath);
+
+    const QList<QByteArray> items = runningItemsWithRecord(settingsPath, historyPath);
+    if (items.isEmpty())
+        return report;
+    QList<IniWrite> writes;
+    for (const QByteArray &name : items)
+        writes.append(returnToIdleWrites(name));
+    report.result = writeIniValues(settingsPath, writes);
+    if (report.result)
+        report.returnedToIdle = items;
+    return report;
+}
+
+QString recoveryMessage(const RecoveryReport &report)
+{
+    if (!report.result)
+        return QStringLiteral("检查上次未完成的结账时出错，项目保持原样：\n") + report.result.message();
+    if (report.returnedToIdle.isEmpty())
+        return {};
+    QStringList names;
+    for (const QByteArray &name : report.returnedToIdle)
+        names.append(QStringLiteral("“") + gbkToUnicode(name) + QStringLiteral("”"));
+    return QStringLiteral("上次结账时程序意外中断：以下项目的结账记录已经保存，但项目仍显示为使用中，"
+                          "现已恢复为空闲（没有重复记录）：\n")
+            + names.join(QStringLiteral("、"));
+}
