@@ -1,16 +1,19 @@
 #include "history/history_file.h"
 
+#include "bench/memory_peak.h"
 #include "foundation/codepage.h"
 #include "foundation/files.h"
+#include "history/history_records.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 namespace {
 
-// The 5.1 example record, with a different item name per line.
+// The example record of a checkout, with a different item name per line.
 QByteArray monthContent(int records)
 {
     const QByteArray rest =
@@ -24,18 +27,38 @@ QByteArray monthContent(int records)
     return content;
 }
 
+// A month file of state.range(0) records in a folder of its own.
+class MonthFile {
+public:
+    // Writes the file; skips the benchmark when it cannot.
+    explicit MonthFile(benchmark::State &state) : m_content(monthContent(int(state.range(0))))
+    {
+        const QString path = m_dir.filePath(QStringLiteral("202507.WD.txt"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(m_content) == m_content.size())
+            m_path = unicodeToGbk(path);
+        else
+            state.SkipWithError("cannot write the month file");
+    }
+
+    bool written() const { return !m_path.isEmpty(); }
+    const QByteArray &content() const { return m_content; }
+    const QByteArray &path() const { return m_path; }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_content;
+    QByteArray m_path;
+};
+
+// The plain reading, kept as the reference of the fast one.
 void BM_ReadHistoryFile(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("202507.WD.txt"));
-    const QByteArray content = monthContent(int(state.range(0)));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
-        state.SkipWithError("cannot write the month file");
+    const MonthFile month(state);
+    if (!month.written())
         return;
-    }
-    file.close();
-    const QByteArray gbkPath = unicodeToGbk(path);
+    const QByteArray &content = month.content();
+    const QByteArray &gbkPath = month.path();
     for (auto _ : state) {
         const QList<QList<QByteArray>> records = readHistoryFile(gbkPath);
         if (records.size() != state.range(0))
@@ -46,6 +69,71 @@ void BM_ReadHistoryFile(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReadHistoryFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Reads a month of state.range(0) records with read (which holds the records
+// it read while it runs, and gives their count) against the floor measured in
+// the same run: decoding the same bytes, already in memory, from GBK to
+// Unicode in process. Reports both times, their ratio, and the peak memory of
+// one reading as a multiple of the file size.
+template <typename Read>
+void readAgainstGbkDecode(benchmark::State &state, Read read)
+{
+    const MonthFile month(state);
+    if (!month.written())
+        return;
+    const QByteArray &content = month.content();
+    const QByteArray &gbkPath = month.path();
+    qint64 oursNs = 0;
+    qint64 floorNs = 0;
+    qint64 peakGrowth = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
+        if (read(gbkPath, [&] { oursNs += timer.nsecsElapsed(); }) != state.range(0))
+            state.SkipWithError("wrong record count");
+        state.PauseTiming();
+        timer.start();
+        const QString decoded = gbkToUnicode(content);
+        benchmark::DoNotOptimize(decoded.constData());
+        floorNs += timer.nsecsElapsed();
+        state.ResumeTiming();
+    }
+    {
+        const MemoryPeak peak;
+        read(gbkPath, [&] { peakGrowth = peak.growth(); });
+    }
+    const double iterations = double(state.iterations());
+    state.counters["file_MB"] = double(content.size()) / 1e6;
+    state.counters["ours_ms"] = double(oursNs) / 1e6 / iterations;
+    state.counters["gbk_decode_ms"] = double(floorNs) / 1e6 / iterations;
+    state.counters["time_ratio"] = double(oursNs) / double(floorNs);
+    state.counters["peak_per_file_size"] = double(peakGrowth) / double(content.size());
+}
+
+// As the history window reads a month.
+void BM_ReadHistoryRecordsAgainstGbkDecode(benchmark::State &state)
+{
+    readAgainstGbkDecode(state, [](const QByteArray &path, const auto &done) {
+        HistoryRecords records;
+        if (!readHistoryRecords(path, records))
+            return qsizetype(-1);
+        done();
+        return records.count();
+    });
+}
+BENCHMARK(BM_ReadHistoryRecordsAgainstGbkDecode)->Arg(10'000)->Arg(30'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The plain reading, a list of fields per record, as the window read a month
+// before the fast reader.
+void BM_ReadHistoryFileAgainstGbkDecode(benchmark::State &state)
+{
+    readAgainstGbkDecode(state, [](const QByteArray &path, const auto &done) {
+        const QList<QList<QByteArray>> records = readHistoryFile(path);
+        done();
+        return records.size();
+    });
+}
+BENCHMARK(BM_ReadHistoryFileAgainstGbkDecode)->Arg(10'000)->Arg(30'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void BM_AppendHistoryLine(benchmark::State &state)
 {

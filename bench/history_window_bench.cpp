@@ -1,10 +1,11 @@
 // Opening a month of many records in the history window: reading the file,
 // filling the table and drawing its first screen.
 
+#include "bench/memory_peak.h"
 #include "foundation/codepage.h"
 #include "foundation/files.h"
 #include "foundation/storage_paths.h"
-#include "history/history_file.h"
+#include "history/history_records.h"
 #include "history/history_table_model.h"
 #include "history/history_window.h"
 
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -68,23 +70,51 @@ void BM_OpenMonthInHistoryWindow(benchmark::State &state)
         longestStall = qMax(longestStall, sinceTick.restart());
     });
 
+    // The floor, measured in the same run: decoding the file's bytes, already
+    // in memory, from GBK in process.
+    const QByteArray bytes = readWholeFile(storagePaths().historyFilePath);
+    qint64 oursNs = 0;
+    qint64 floorNs = 0;
+    qint64 peakGrowth = 0;
+    QElapsedTimer timer;
+
     const int count = int(state.range(0));
     for (auto _ : state) {
+        state.PauseTiming();
         months->clearSelection();
+        std::optional<MemoryPeak> peak(std::in_place);
+        state.ResumeTiming();
+        timer.start();
         sinceTick.start();
         ticker.start();
         months->setCurrentRow(0);
         while (table->model()->rowCount() != count)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         benchmark::DoNotOptimize(table->viewport()->grab());
+        oursNs += timer.nsecsElapsed();
         state.PauseTiming();
+        peakGrowth = qMax(peakGrowth, peak->growth());
         ticker.stop();
         qobject_cast<HistoryTableModel *>(table->model())->setRecords({});
+        timer.start();
+        benchmark::DoNotOptimize(gbkToUnicode(bytes).constData());
+        floorNs += timer.nsecsElapsed();
         state.ResumeTiming();
     }
+    const double iterations = double(state.iterations());
     state.counters["longest_gui_stall_ms"] = double(longestStall);
+    state.counters["file_MB"] = double(bytes.size()) / 1e6;
+    state.counters["ours_ms"] = double(oursNs) / 1e6 / iterations;
+    state.counters["gbk_decode_ms"] = double(floorNs) / 1e6 / iterations;
+    state.counters["time_ratio"] = double(oursNs) / double(floorNs);
+    state.counters["peak_per_file_size"] = double(peakGrowth) / double(bytes.size());
 }
-BENCHMARK(BM_OpenMonthInHistoryWindow)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenMonthInHistoryWindow)
+        ->Arg(10'000)
+        ->Arg(30'000)
+        ->Arg(100'000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 
 // What the GUI thread does when the records arrive: fill the table and draw
 // its first screen. The rest of the opening runs on a reader thread.
@@ -97,7 +127,11 @@ void BM_ShowRecordsInTable(benchmark::State &state)
         state.SkipWithError("cannot write the month file");
         return;
     }
-    const QList<QList<QByteArray>> records = readHistoryFile(path);
+    HistoryRecords records;
+    if (!readHistoryRecords(path, records)) {
+        state.SkipWithError("cannot read the month file");
+        return;
+    }
     HistoryTableModel model;
     QTableView table;
     table.resize(1103, 621);
@@ -123,8 +157,12 @@ void BM_ReadMonthFile(benchmark::State &state)
         state.SkipWithError("cannot write the month file");
         return;
     }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readHistoryFile(path));
+    for (auto _ : state) {
+        HistoryRecords records;
+        if (!readHistoryRecords(path, records))
+            state.SkipWithError("cannot read the month file");
+        benchmark::DoNotOptimize(records);
+    }
 }
 BENCHMARK(BM_ReadMonthFile)->Arg(100'000)->Unit(benchmark::kMillisecond);
 

@@ -9,7 +9,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QHash>
+
+#include <algorithm>
 #include <array>
+#include <ctime>
+#include <vector>
 
 namespace {
 
@@ -114,5 +119,133 @@ void BM_SingleWrite(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SingleWrite)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One value changed in memory, without the disk: what a single write costs
+// besides the read and the atomic rewrite.
+void BM_WriteInMemory(benchmark::State &state)
+{
+    const int items = int(state.range(0));
+    const QByteArray content = settingsContent(items);
+    const QByteArray last = itemName(items - 1);
+    int n = 0;
+    for (auto _ : state) {
+        QByteArray changed = content;
+        if (!applyIniWrites(changed, {{last, storedtext::kStatusKey, QByteArray::number(n++ % 2)}}))
+            state.SkipWithError("write refused");
+        benchmark::DoNotOptimize(changed);
+    }
+}
+BENCHMARK(BM_WriteInMemory)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// ---- Reload against its floor ---------------------------------------------
+
+// The floor of a reload: the same file read and parsed into plain hashes
+// (exact names, no folding, no INI rules), then the same look-ups.
+struct PlainSettings {
+    QList<QByteArray> names;
+    QHash<QByteArray, QHash<QByteArray, QByteArray>> values;
+};
+
+PlainSettings parsePlainly(const QByteArray &content)
+{
+    PlainSettings settings;
+    QHash<QByteArray, QByteArray> *current = nullptr;
+    qsizetype start = 0;
+    while (start < content.size()) {
+        qsizetype end = content.indexOf('\n', start);
+        if (end < 0)
+            end = content.size();
+        QByteArrayView line(content.constData() + start, end - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const qsizetype close = line.indexOf(']');
+        if (line.startsWith('[') && close > 0) {
+            const QByteArray name = line.sliced(1, close - 1).toByteArray();
+            settings.names.append(name);
+            current = &settings.values[name];
+        } else if (const qsizetype equals = line.indexOf('='); current && equals > 0) {
+            current->insert(line.first(equals).toByteArray(), line.sliced(equals + 1).toByteArray());
+        }
+        start = end + 1;
+    }
+    return settings;
+}
+
+void reloadPlainly(const QByteArray &path)
+{
+    const PlainSettings settings = parsePlainly(readWholeFile(path));
+    for (const QByteArray &name : settings.names) {
+        const auto section = settings.values.constFind(name);
+        for (const char *key : kKeys)
+            benchmark::DoNotOptimize(section->value(QByteArray(key)));
+    }
+}
+
+void reloadFromSnapshot(const QByteArray &path)
+{
+    const SettingsSnapshot snapshot = readSettingsSnapshot(path);
+    for (const QByteArray &name : snapshot.itemNames) {
+        for (const char *key : kKeys)
+            benchmark::DoNotOptimize(snapshot.values.value(name, key));
+    }
+}
+
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The processor time of this thread, which other processes on a busy
+// machine do not stretch as they stretch the wall clock.
+template<typename Work>
+double millisecondsOf(Work &&work)
+{
+    const double start = threadMilliseconds();
+    work();
+    return threadMilliseconds() - start;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The same with the keys prepared once, as a refresh pass can hold them.
+void reloadWithPreparedKeys(const QByteArray &path)
+{
+    static const std::array<IniName, 6> keys = {IniName(kKeys[0]), IniName(kKeys[1]), IniName(kKeys[2]),
+                                                IniName(kKeys[3]), IniName(kKeys[4]), IniName(kKeys[5])};
+    const SettingsSnapshot snapshot = readSettingsSnapshot(path);
+    for (const QByteArray &name : snapshot.itemNames) {
+        const IniName section(name);
+        for (const IniName &key : keys)
+            benchmark::DoNotOptimize(snapshot.values.value(section, key));
+    }
+}
+
+// Ours and the floor in turns within the same run, so that a noisy machine
+// slows both alike; the ratio of the medians is the figure to watch.
+void BM_ReloadAgainstHashFloor(benchmark::State &state)
+{
+    const int items = int(state.range(0));
+    const SettingsOnDisk settings(items);
+    std::vector<double> ours;
+    std::vector<double> prepared;
+    std::vector<double> floor;
+    for (auto _ : state) {
+        floor.push_back(millisecondsOf([&] { reloadPlainly(settings.path()); }));
+        ours.push_back(millisecondsOf([&] { reloadFromSnapshot(settings.path()); }));
+        prepared.push_back(millisecondsOf([&] { reloadWithPreparedKeys(settings.path()); }));
+    }
+    state.counters["floor_ms"] = median(floor);
+    state.counters["ours_ms"] = median(ours);
+    state.counters["ratio"] = median(ours) / median(floor);
+    state.counters["prepared_ms"] = median(prepared);
+    state.counters["prepared_ratio"] = median(prepared) / median(floor);
+}
+BENCHMARK(BM_ReloadAgainstHashFloor)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

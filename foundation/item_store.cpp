@@ -4,32 +4,43 @@
 #include "foundation/numbers.h"
 #include "foundation/stored_texts.h"
 
+#include <array>
+
 Tariff readTariff(const IniSnapshot &settings, const QByteArray &itemName)
 {
+    static const std::array<IniName, 4> keys{
+        IniName(storedtext::kInitialPeriodKey), IniName(storedtext::kInitialFeeKey),
+        IniName(storedtext::kMinimumUnitKey), IniName(storedtext::kOvertimePriceKey)};
+    const IniName item(itemName);
     Tariff tariff;
-    tariff.initialPeriod = textToInt(settings.value(itemName, storedtext::kInitialPeriodKey));
-    tariff.initialFee = textToInt(settings.value(itemName, storedtext::kInitialFeeKey));
-    tariff.minimumUnit = textToInt(settings.value(itemName, storedtext::kMinimumUnitKey));
-    tariff.overtimePrice = textToInt(settings.value(itemName, storedtext::kOvertimePriceKey));
+    tariff.initialPeriod = textToInt(settings.value(item, keys[0]));
+    tariff.initialFee = textToInt(settings.value(item, keys[1]));
+    tariff.minimumUnit = textToInt(settings.value(item, keys[2]));
+    tariff.overtimePrice = textToInt(settings.value(item, keys[3]));
     return tariff;
 }
 
 namespace {
 
+// Only a "[" in the first column makes a listed item; the reader alone also
+// accepts blanks before it.
+bool isListedHeader(const IniLine &line)
+{
+    return line.kind == IniLine::Kind::Header && line.body.startsWith('[') && !line.name.isEmpty();
+}
+
+} // namespace
+
 QList<QByteArray> sectionNamesIn(const QByteArray &content)
 {
     QList<QByteArray> names;
     forEachIniLine(content, [&](const IniLine &line) {
-        // Only a "[" in the first column makes a listed item; the reader
-        // alone also accepts blanks before it.
-        if (line.kind == IniLine::Kind::Header && line.body.startsWith('[') && !line.name.isEmpty())
+        if (isListedHeader(line))
             names.append(line.name.toByteArray());
         return true;
     });
     return names;
 }
-
-} // namespace
 
 QList<QByteArray> listSectionNames(const QByteArray &path)
 {
@@ -42,20 +53,15 @@ SettingsSnapshot readSettingsSnapshot(const QByteArray &path)
     return {sectionNamesIn(content), IniSnapshot::fromContent(content)};
 }
 
-Result removeSection(const QByteArray &path, const QByteArray &name)
+bool cutSection(QByteArray &content, const QByteArray &name)
 {
-    QByteArray content;
-    if (Result read = readFileForRewrite(path, content); !read)
-        return read;
-
-    const QByteArray header = '[' + name + ']';
     qsizetype cutStart = -1;
     qsizetype cutEnd = content.size();
     // The cut ends where the reader's next section begins, so a "[" inside a
     // value or a header-like text later in a line never shortens it.
     forEachIniLine(content, [&](const IniLine &line) {
         if (cutStart < 0) {
-            if (line.body.startsWith(header))
+            if (isListedHeader(line) && line.name == name)
                 cutStart = line.start;
             return true;
         }
@@ -66,6 +72,17 @@ Result removeSection(const QByteArray &path, const QByteArray &name)
         return true;
     });
     if (cutStart < 0)
+        return false;
+    content.remove(cutStart, cutEnd - cutStart);
+    return true;
+}
+
+Result removeSection(const QByteArray &path, const QByteArray &name)
+{
+    QByteArray content;
+    if (Result read = readFileForRewrite(path, content); !read)
+        return read;
+    if (!cutSection(content, name))
         return Result::success();
-    return writeWholeFile(path, {content.left(cutStart) + content.mid(cutEnd)});
+    return writeWholeFile(path, {content});
 }

@@ -25,11 +25,13 @@ inline constexpr Tariff kDefaultTariff{240, 70, 30, 20};
 Tariff readTariff(const IniSnapshot &settings, const QByteArray &itemName);
 
 // The section names of the file in file order: every header line (as the INI
-// reader splits lines) whose first byte is "[" names the bytes between it and
-// the first "]", whole ("x|y" is one name); empty names are skipped; a name
-// that occurs twice is listed twice. A missing or unreadable file gives an
-// empty list.
+// reader splits and trims it) whose first byte is "[" gives its name, whole
+// ("x|y" is one name, "[ A ]" is "A"); empty names are skipped; a name that
+// occurs twice is listed twice. A missing or unreadable file gives an empty
+// list. Every name listed is a section that the INI reader finds by it.
 QList<QByteArray> listSectionNames(const QByteArray &path);
+// The same on the content of a file.
+QList<QByteArray> sectionNamesIn(const QByteArray &content);
 
 // The items and their values from one read of the settings file, for an
 // operation that needs both (a list reload, the idle items of the switch).
@@ -39,9 +41,12 @@ struct SettingsSnapshot {
 };
 SettingsSnapshot readSettingsSnapshot(const QByteArray &path);
 
-// Removes the first section whose header line begins with "[" + name + "]",
-// from that line up to the next section header line or the end of the file;
-// every other byte stays (also after a zero byte). The name matches byte for
-// byte, case included. A name with no such header, or a missing file, leaves
-// the file untouched (and succeeds). Atomic rewrite.
+// Removes the first section whose header line begins with "[" and names the
+// item (as listSectionNames gives the name: "[ A ] note" names "A"), from
+// that line up to the next section header line or the end of the file; every
+// other byte stays (also after a zero byte). The name matches byte for byte,
+// case included. A name with no such header, or a missing file, leaves the
+// file untouched (and succeeds). Atomic rewrite.
 Result removeSection(const QByteArray &path, const QByteArray &name);
+// The same on the content of a file, in place; false when no section was cut.
+bool cutSection(QByteArray &content, const QByteArray &name);

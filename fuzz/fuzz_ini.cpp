@@ -1,15 +1,13 @@
-// Reads arbitrary bytes as a settings file and checks that the INI reader's
-// two ways of looking up a value agree, that a written value reads back while
-// the other values stay, and that removing a section cuts one piece out of
-// the file and keeps every other byte.
+// Reads arbitrary bytes as the content of a settings file, in memory, and
+// checks the INI rules against each other: the single read and the snapshot
+// agree on every value, every name the section list shows is a section the
+// reader reaches, a written value reads back while the other values stay, a
+// command's writes applied at once leave the bytes that the same writes leave
+// one after another, and removing a section cuts one piece out of the content
+// and one name out of the list.
 
-#include "foundation/files.h"
 #include "foundation/ini.h"
 #include "foundation/item_store.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -24,90 +22,119 @@ void require(bool condition)
         std::abort();
 }
 
-// In memory where the system offers it: every write flushes to disk, which a
-// real disk makes a hundred times slower than the checks themselves.
-QString temporaryFolderTemplate()
-{
-    const QString memory = QStringLiteral("/dev/shm");
-    return QFileInfo(memory).isDir() && QFileInfo(memory).isWritable()
-            ? memory + QStringLiteral("/fuzz_ini-XXXXXX")
-            : QString();
-}
+using Names = QList<std::pair<QByteArray, QByteArray>>;
 
-const QByteArray &settingsPath()
+// Section and key names as the content itself spells them, a bounded number.
+Names namesInContent(const QByteArray &content)
 {
-    static const QTemporaryDir dir = temporaryFolderTemplate().isEmpty()
-            ? QTemporaryDir()
-            : QTemporaryDir(temporaryFolderTemplate());
-    static const QByteArray path = QFile::encodeName(dir.path()) + "/ROOMSETTING.ini";
-    return path;
-}
-
-void putContent(const QByteArray &content)
-{
-    QFile file(QFile::decodeName(settingsPath()));
-    require(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    require(file.write(content) == content.size());
-}
-
-// Section and key names as the file itself spells them, a bounded number.
-QList<std::pair<QByteArray, QByteArray>> namesInFile(const QByteArray &content)
-{
-    QList<std::pair<QByteArray, QByteArray>> names;
+    Names names;
     QByteArray section;
     forEachIniLine(content, [&](const IniLine &line) {
         if (line.kind == IniLine::Kind::Header)
             section = line.name.toByteArray();
         else if (line.kind == IniLine::Kind::Key)
             names.append({section, line.name.toByteArray()});
-        return names.size() < 32;
+        return names.size() < 6;
     });
     return names;
 }
 
-void checkLookupsAgree(const QByteArray &content, const QList<std::pair<QByteArray, QByteArray>> &names)
+// The input's own bytes pick names and values, so that the fuzzer steers
+// the writes as well as the content.
+class Choices {
+public:
+    Choices(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
+
+    unsigned next()
+    {
+        return m_size == 0 ? 0u : m_data[m_index++ % m_size];
+    }
+
+private:
+    const uint8_t *m_data;
+    size_t m_size;
+    size_t m_index = 0;
+};
+
+IniWrite chooseWrite(const Names &names, Choices &choices, int number)
 {
-    const IniSnapshot snapshot = IniSnapshot::fromContent(content);
+    const QByteArray value = "v" + QByteArray::number(number) + QByteArray(int(choices.next() % 3), ' ');
+    const unsigned pick = choices.next();
+    if (!names.isEmpty() && pick % 2 == 0) {
+        const auto &[section, key] = names[qsizetype(pick / 2) % names.size()];
+        return {section, key, value};
+    }
+    return {"W" + QByteArray::number(pick % 3), "k" + QByteArray::number(choices.next() % 4), value};
+}
+
+void checkLookupsAgree(const QByteArray &content, const IniSnapshot &snapshot, const Names &names)
+{
     for (const auto &[section, key] : names) {
         const QByteArray value = snapshot.value(section, key, "\x01");
-        require(value == readIniValue(settingsPath(), section, key, "\x01"));
+        require(value == readIniValueIn(content, section, key, "\x01"));
+        require(value == snapshot.value(IniName(section), IniName(key), "\x01"));
         require(value.size() <= 10239 && !value.contains('\0'));
     }
 }
 
-void checkWriteReadsBack(const QByteArray &content, const QList<std::pair<QByteArray, QByteArray>> &names,
-                         const uint8_t *data, size_t size)
+void checkListedSectionsAreReached(const QList<QByteArray> &listed, const IniSnapshot &snapshot)
 {
-    const QByteArray section = "W" + QByteArray::number(size % 5);
-    const QByteArray key = "k" + QByteArray::number(size ? data[0] % 4 : 0);
-    const QByteArray value = "v" + QByteArray::number(quint64(size));
-    const IniSnapshot before = IniSnapshot::fromContent(content);
-    require(writeIniValue(settingsPath(), section, key, value).ok());
-    require(readIniValue(settingsPath(), section, key) == value);
-    const IniSnapshot after = IniSnapshot::read(settingsPath());
-    require(after.value(section, key) == value);
+    for (const QByteArray &name : listed)
+        require(snapshot.hasSection(name));
+}
+
+void checkWriteReadsBack(const QByteArray &content, const IniSnapshot &before, const Names &names,
+                         const IniWrite &write)
+{
+    QByteArray after = content;
+    if (!applyIniWrites(after, {write}).ok()) {
+        require(after == content);
+        return;
+    }
+    require(readIniValueIn(after, write.section, write.key) == write.value.trimmed());
+    const IniSnapshot written = IniSnapshot::fromContent(after);
+    require(written.value(write.section, write.key) == write.value.trimmed());
+    // A new section goes at the end, where the list shows it.
+    if (!before.hasSection(write.section))
+        require(sectionNamesIn(after).contains(write.section));
     // Every other value stays; the reader itself tells which names address
-    // the written key.
-    const IniSnapshot written = IniSnapshot::fromContent("[" + section + "]\r\n" + key + "=x\r\n");
-    for (const auto &[otherSection, otherKey] : names) {
-        if (written.value(otherSection, otherKey) != "x")
-            require(after.value(otherSection, otherKey, "\x01") == before.value(otherSection, otherKey, "\x01"));
+    // the written key, in a content that holds it alone.
+    QByteArray alone;
+    require(applyIniWrites(alone, {{write.section, write.key, "x"}}).ok());
+    const IniSnapshot addressed = IniSnapshot::fromContent(alone);
+    for (const auto &[section, key] : names) {
+        if (addressed.value(section, key) != "x")
+            require(written.value(section, key, "\x01") == before.value(section, key, "\x01"));
     }
 }
 
-void checkRemovalCutsOnePiece(const QByteArray &content)
+void checkWritesAtOnceEqualWritesInTurn(const QByteArray &content, const QList<IniWrite> &writes)
 {
-    putContent(content);
-    const QList<QByteArray> names = listSectionNames(settingsPath());
-    if (names.isEmpty())
+    QByteArray atOnce = content;
+    const bool allWritten = applyIniWrites(atOnce, writes).ok();
+    QByteArray inTurn = content;
+    bool eachWritten = true;
+    for (const IniWrite &write : writes)
+        eachWritten = applyIniWrites(inTurn, {write}).ok() && eachWritten;
+    require(allWritten == eachWritten);
+    require(allWritten ? atOnce == inTurn : atOnce == content);
+}
+
+void checkRemovalCutsOnePiece(const QByteArray &content, const QList<QByteArray> &listed, Choices &choices)
+{
+    if (listed.isEmpty())
         return;
-    require(removeSection(settingsPath(), names.first()).ok());
-    const QByteArray after = readWholeFile(settingsPath());
+    const QByteArray name = listed[qsizetype(choices.next()) % listed.size()];
+    QByteArray after = content;
+    require(cutSection(after, name));
     require(after.size() < content.size());
     qsizetype same = 0;
     while (same < after.size() && after[same] == content[same])
         ++same;
     require(content.endsWith(after.mid(same)));
+    QList<QByteArray> expected = listed;
+    expected.removeOne(name);
+    require(sectionNamesIn(after) == expected);
 }
 
 } // namespace
@@ -115,10 +142,33 @@ void checkRemovalCutsOnePiece(const QByteArray &content)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray content(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QList<std::pair<QByteArray, QByteArray>> names = namesInFile(content);
-    putContent(content);
-    checkLookupsAgree(content, names);
-    checkWriteReadsBack(content, names, data, size);
-    checkRemovalCutsOnePiece(content);
+    Choices choices(data, size);
+    // One family of checks per input, picked by the input itself: a run
+    // stays short, and the fuzzer still steers every family to every kind
+    // of content.
+    switch (choices.next() % 4) {
+    case 0:
+        checkLookupsAgree(content, IniSnapshot::fromContent(content), namesInContent(content));
+        break;
+    case 1: {
+        const QList<QByteArray> listed = sectionNamesIn(content);
+        checkListedSectionsAreReached(listed, IniSnapshot::fromContent(content));
+        checkRemovalCutsOnePiece(content, listed, choices);
+        break;
+    }
+    case 2: {
+        const Names names = namesInContent(content);
+        checkWriteReadsBack(content, IniSnapshot::fromContent(content), names, chooseWrite(names, choices, 0));
+        break;
+    }
+    default: {
+        const Names names = namesInContent(content);
+        QList<IniWrite> writes;
+        const int count = int(choices.next() % 12) + 1;
+        for (int i = 1; i <= count; ++i)
+            writes.append(chooseWrite(names, choices, i));
+        checkWritesAtOnceEqualWritesInTurn(content, writes);
+    }
+    }
     return 0;
 }

@@ -72,12 +72,25 @@ Result appendHistoryLine(const QByteArray &line)
     return appendHistoryLineTo(storagePaths().historyFilePath, line);
 }
 
+HistoryReading readHistoryBytes(const QByteArray &bytes)
+{
+    // The bytes are split as they are, zero bytes included: a zero byte is a
+    // character of one byte like any other below 0x80, so it never moves a
+    // line end, and damage stays within its own line.
+    HistoryReading reading;
+    const QList<QByteArray> lines = splitText(bytes, kLineEnd);
+    reading.records.reserve(lines.size());
+    for (const QByteArray &line : lines) {
+        const qsizetype zero = line.indexOf('\0');
+        if (zero >= 0)
+            ++reading.unreadableLines;
+        if (zero != 0)
+            reading.records.append(splitText(zero < 0 ? line : line.left(zero), kFieldSeparator));
+    }
+    return reading;
+}
+
 QList<QList<QByteArray>> readHistoryFile(const QByteArray &path)
 {
-    const QList<QByteArray> lines = splitText(bytesToText(readWholeFile(path)), kLineEnd);
-    QList<QList<QByteArray>> records;
-    records.reserve(lines.size());
-    for (const QByteArray &line : lines)
-        records.append(splitText(line, kFieldSeparator));
-    return records;
+    return readHistoryBytes(readWholeFile(path)).records;
 }

@@ -48,9 +48,23 @@ Result appendHistoryLineTo(const QByteArray &path, const QByteArray &line);
 // appendHistoryLineTo the current month's file, storagePaths().historyFilePath.
 Result appendHistoryLine(const QByteArray &line);
 
-// The records of the file in file order, each a list of its fields. The text
-// ends at the first zero byte; lines end at CR LF, fields at "@", both found
-// by characters so a trail byte never ends one. An empty line is a record
-// without fields; an empty last field, and an empty text after the last CR LF,
-// are dropped. A missing or unreadable file gives no records.
+// How a month file reads: its records in file order, each a list of its
+// fields, and the number of lines that could not be read in full.
+struct HistoryReading {
+    QList<QList<QByteArray>> records;
+    qsizetype unreadableLines = 0;
+};
+
+// The plain reading of a month file's bytes. Lines end at CR LF, fields at
+// "@", both found by characters so a trail byte never ends one. An empty line
+// is a record without fields; an empty last field, and an empty text after
+// the last CR LF, are dropped. A line holding a zero byte is damaged: it is
+// read only up to its first zero byte (a record of that part, none when the
+// part is empty) and counts as unreadable; the lines after it read normally.
+// Kept simple on purpose: the fast reader (history_records.h) must give the
+// same records.
+HistoryReading readHistoryBytes(const QByteArray &bytes);
+
+// The records of the file by readHistoryBytes. A missing or unreadable file
+// gives no records.
 QList<QList<QByteArray>> readHistoryFile(const QByteArray &path);

@@ -29,7 +29,7 @@ const std::array<ColumnInfo, HistoryTableModel::ColumnCount> kColumns{{
 
 HistoryTableModel::HistoryTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-void HistoryTableModel::setRecords(QList<QList<QByteArray>> records)
+void HistoryTableModel::setRecords(HistoryRecords records)
 {
     beginResetModel();
     m_records = std::move(records);
@@ -43,7 +43,7 @@ int HistoryTableModel::columnWidth(Column column)
 
 int HistoryTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_records.size());
+    return parent.isValid() ? 0 : int(m_records.count());
 }
 
 int HistoryTableModel::columnCount(const QModelIndex &parent) const
@@ -55,10 +55,9 @@ QVariant HistoryTableModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    const QList<QByteArray> &fields = m_records.at(index.row());
-    if (index.column() >= fields.size())
+    if (index.column() >= m_records.fieldCount(index.row()))
         return QString();
-    return gbkToUnicode(fields.at(index.column()));
+    return gbkToUnicode(m_records.field(index.row(), index.column()).toByteArray());
 }
 
 QVariant HistoryTableModel::headerData(int section, Qt::Orientation orientation, int role) const

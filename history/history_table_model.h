@@ -1,8 +1,8 @@
 #pragma once
 
+#include "history/history_records.h"
+
 #include <QAbstractTableModel>
-#include <QByteArray>
-#include <QList>
 
 // The records of one history file as a table: one row per record, column N
 // showing field N + 1 under the field's title. Fields beyond the eleventh are
@@ -30,7 +30,9 @@ public:
     explicit HistoryTableModel(QObject *parent = nullptr);
 
     // Replaces every row with the records.
-    void setRecords(QList<QList<QByteArray>> records);
+    void setRecords(HistoryRecords records);
+    // The records shown, as GBK bytes.
+    const HistoryRecords &records() const { return m_records; }
 
     // The width in pixels the column is shown with.
     static int columnWidth(Column column);
@@ -42,5 +44,5 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
-    QList<QList<QByteArray>> m_records;
+    HistoryRecords m_records;
 };

@@ -3,7 +3,7 @@
 #include "foundation/codepage.h"
 #include "foundation/storage_paths.h"
 #include "history/file_search.h"
-#include "history/history_file.h"
+#include "history/history_records.h"
 #include "history/history_table_model.h"
 #include "mainwindow/ui_fonts.h"
 #include "widgets/anchor_layout.h"
@@ -24,6 +24,17 @@ constexpr QSize kSmallestSize(480, 640);
 QString recordCountText(qsizetype count)
 {
     return QStringLiteral("共 %1 条记录").arg(count);
+}
+
+// What the operator needs to know about the reading beyond the records;
+// empty for a file read whole.
+QString readingNote(const HistoryRecords &records, const QString &failure)
+{
+    if (!failure.isEmpty())
+        return failure;
+    if (records.unreadableLines() > 0)
+        return QStringLiteral("另有 %1 行无法读取").arg(records.unreadableLines());
+    return {};
 }
 
 } // namespace
@@ -93,6 +104,14 @@ void HistoryWindow::buildLayout()
     m_countLabel->setFont(uiFont(12));
     m_countLabel->setAlignment(Qt::AlignCenter);
 
+    // Below the count, in the margin under the table; shown only for a
+    // damaged file, so an intact one looks as it always did.
+    m_unreadableLabel = new QLabel(this);
+    m_unreadableLabel->setObjectName(QStringLiteral("unreadableLabel"));
+    m_unreadableLabel->setGeometry(10, 634, 1250, 30);
+    m_unreadableLabel->setFont(uiFont(12));
+    m_unreadableLabel->hide();
+
     // Selection, not the current row: the list makes its first row current
     // when it takes the focus, and that must not count as a choice.
     connect(m_monthList, &QListWidget::itemSelectionChanged, this, &HistoryWindow::showChosenMonth);
@@ -120,22 +139,28 @@ void HistoryWindow::showChosenMonth()
         return;
     const QByteArray path = chosen.first()->data(Qt::UserRole).toByteArray();
     const quint64 request = ++m_latestRequest;
-    // A month of a hundred thousand records takes a second or more to read.
+    // A month of a hundred thousand records, or a file on a slow disk, takes
+    // a noticeable time to read.
     QThread *reader = QThread::create([this, path, request] {
-        QList<QList<QByteArray>> records = readHistoryFile(path);
+        HistoryRecords records;
+        const QString failure = readHistoryRecords(path, records).message();
         QMetaObject::invokeMethod(
-                this, [this, request, records] { showRecords(request, records); }, Qt::QueuedConnection);
+                this, [this, request, records, failure] { showRecords(request, records, failure); },
+                Qt::QueuedConnection);
     });
     reader->setParent(this);
     connect(reader, &QThread::finished, reader, &QObject::deleteLater);
     reader->start();
 }
 
-void HistoryWindow::showRecords(quint64 request, QList<QList<QByteArray>> records)
+void HistoryWindow::showRecords(quint64 request, const HistoryRecords &records, const QString &failure)
 {
     // An earlier choice that took longer to read must not replace a later one.
     if (request != m_latestRequest)
         return;
-    m_countLabel->setText(recordCountText(records.size()));
-    m_model->setRecords(std::move(records));
+    m_countLabel->setText(recordCountText(records.count()));
+    const QString note = readingNote(records, failure);
+    m_unreadableLabel->setText(note);
+    m_unreadableLabel->setVisible(!note.isEmpty());
+    m_model->setRecords(records);
 }

@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
 #include <QWidget>
 
 class QLabel;
 class QListWidget;
 class QTableView;
+class HistoryRecords;
 class HistoryTableModel;
 
 // Browses the history files: on the left the months that have a file, oldest
 // first, as "yyyyMM.WD" entries; choosing one reads that file afresh and
-// shows its records in the table with their count. The file is read off the
+// shows its records in the table with their count, and below the count how
+// many lines could not be read when a damaged file has any, or why the file
+// could not be read at all. The file is read off the
 // GUI thread, so the program stays usable while a long month loads; the
 // records appear when it is read, and only the latest choice is shown. The
 // list of months is made when the window is built. Only reads; non-modal, the
@@ -31,11 +32,12 @@ private:
     void buildLayout();
     void fillMonthList();
     void showChosenMonth();
-    void showRecords(quint64 request, QList<QList<QByteArray>> records);
+    void showRecords(quint64 request, const HistoryRecords &records, const QString &failure);
 
     QListWidget *m_monthList = nullptr;
     QTableView *m_table = nullptr;
     QLabel *m_countLabel = nullptr;
+    QLabel *m_unreadableLabel = nullptr;
     HistoryTableModel *m_model = nullptr;
     quint64 m_latestRequest = 0;
     bool m_fitted = false;

@@ -29,11 +29,14 @@ std::optional<QDate> monthOfFileName(const QByteArray &fileName)
     return month;
 }
 
-// The line starting at `start`, up to its CR LF or the end of the text.
+// The line starting at `start`, up to its CR LF or the end of the text, as
+// the history reader reads it: a damaged line only up to its first zero byte.
 QByteArray lineAt(QByteArrayView text, qsizetype start)
 {
     const qsizetype end = text.indexOf(QByteArrayView(kLineEnd), start);
-    return text.sliced(start, (end < 0 ? text.size() : end) - start).toByteArray();
+    const QByteArrayView line = text.sliced(start, (end < 0 ? text.size() : end) - start);
+    const qsizetype zero = line.indexOf('\0');
+    return (zero < 0 ? line : line.first(zero)).toByteArray();
 }
 
 // Where the line after `from` begins: after the next CR LF (a bare line feed
@@ -64,15 +67,6 @@ qsizetype findLineStartingWith(QByteArrayView text, const QByteArray &prefix)
             return line;
     }
     return -1;
-}
-
-// The text of a history file as its reader sees it: up to the first zero byte.
-QByteArrayView textOf(QByteArrayView content)
-{
-    if (content.isEmpty())
-        return {};
-    const void *const zero = std::memchr(content.data(), '\0', size_t(content.size()));
-    return zero ? content.first(static_cast<const char *>(zero) - content.data()) : content;
 }
 
 } // namespace
@@ -121,10 +115,11 @@ std::optional<RecordOfUse> RecordedUses::find(const QByteArray &itemName,
 {
     const QByteArray prefix = itemName + kFieldSeparator + startTime + kFieldSeparator;
     for (const File &file : m_files) {
-        const QByteArrayView text = textOf(file.content);
-        const qsizetype at = findLineStartingWith(text, prefix);
+        // A zero byte ends only the reading of its own line, so the whole
+        // content is searched.
+        const qsizetype at = findLineStartingWith(file.content, prefix);
         if (at >= 0)
-            return RecordOfUse{file.path, splitText(lineAt(text, at), kFieldSeparator)};
+            return RecordOfUse{file.path, splitText(lineAt(file.content, at), kFieldSeparator)};
     }
     return std::nullopt;
 }

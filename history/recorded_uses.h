@@ -31,8 +31,8 @@ struct RecordOfUse {
 // The history files read once, for any number of look-ups.
 class RecordedUses {
 public:
-    // Missing or unreadable files count as empty. Like readHistoryFile, each
-    // text ends at its first zero byte and lines end at CR LF.
+    // Missing or unreadable files count as empty. Like readHistoryFile, lines
+    // end at CR LF and a zero byte ends only the reading of its own line.
     static RecordedUses read(const QList<QByteArray> &paths);
 
     RecordedUses();

@@ -1,6 +1,7 @@
 #include "foundation/files.h"
 #include "foundation/ini.h"
 #include "foundation/item_store.h"
+#include "foundation/stored_texts.h"
 
 #include "tests/foundation/case_names.h"
 #include "tests/support/test_support.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <optional>
 #include <thread>
 
@@ -35,6 +37,55 @@ public:
     IniFile() : ScratchFile("settings.ini") {}
 };
 
+// ---- Lines -----------------------------------------------------------------
+
+struct LinesCase {
+    const char *name;
+    QByteArray content;
+    QList<QByteArray> bodies;
+    bool lastHasLineEnd;
+};
+
+class IniLines : public testing::TestWithParam<LinesCase> {};
+
+// The lines cover the content without gap or overlap; each body is the line
+// without its line end.
+TEST_P(IniLines, SplitAtEveryKindOfLineEnd)
+{
+    const LinesCase &c = GetParam();
+    QList<QByteArray> bodies;
+    qsizetype next = 0;
+    bool lastHasLineEnd = false;
+    forEachIniLine(c.content, [&](const IniLine &line) {
+        EXPECT_EQ(line.start, next);
+        EXPECT_LE(line.bodyEnd, line.end);
+        bodies.append(line.body.toByteArray());
+        next = line.end;
+        lastHasLineEnd = line.hasLineEnd;
+        return true;
+    });
+    EXPECT_EQ(next, c.content.size());
+    EXPECT_EQ(bodies, c.bodies);
+    if (!c.bodies.isEmpty()) {
+        EXPECT_EQ(lastHasLineEnd, c.lastHasLineEnd);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, IniLines, testing::Values(
+    LinesCase{"empty", "", {}, false},
+    LinesCase{"carriage return and line feed", "a\r\nb\r\n", {"a", "b"}, true},
+    LinesCase{"no final line end", "a\r\nb", {"a", "b"}, false},
+    LinesCase{"line feeds alone", "a\nb\n", {"a", "b"}, true},
+    LinesCase{"carriage returns alone", "a\rb\r", {"a", "b"}, true},
+    LinesCase{"line feed then carriage return", "a\n\rb", {"a", "", "b"}, false},
+    LinesCase{"carriage return before a line end", "a\r\r\nb", {"a", "", "b"}, false},
+    LinesCase{"only a line end", "\r\n", {""}, true},
+    LinesCase{"only a carriage return", "\r", {""}, true},
+    LinesCase{"lead byte before a line feed", "\x81\nb", {"\x81", "b"}, false},
+    LinesCase{"lead byte before a carriage return", "a\x81\r\nb", {"a\x81", "b"}, false},
+    LinesCase{"zero byte and end-of-text byte inside", bytes("a\0b\x1a\nc", 6), {bytes("a\0b\x1a", 4), "c"}, false}),
+    caseName<LinesCase>);
+
 // ---- Reading -------------------------------------------------------------
 
 struct ReadCase {
@@ -48,15 +99,19 @@ struct ReadCase {
 
 class IniReading : public testing::TestWithParam<ReadCase> {};
 
-// Every row is read both ways: afresh from the file and from a snapshot of
-// it, which must never disagree.
+// Every row is read every way: a single read of the content or of the file,
+// and from a snapshot of either, by plain and by prepared names; they must
+// never disagree.
 TEST_P(IniReading, FindsTheValueByTheProfileRules)
 {
     const ReadCase &c = GetParam();
     IniFile file;
     file.write(c.content);
+    EXPECT_EQ(readIniValueIn(c.content, c.section, c.key, c.defaultValue), c.expected);
     EXPECT_EQ(readIniValue(file.path(), c.section, c.key, c.defaultValue), c.expected);
-    EXPECT_EQ(IniSnapshot::fromContent(c.content).value(c.section, c.key, c.defaultValue), c.expected);
+    const IniSnapshot snapshot = IniSnapshot::fromContent(c.content);
+    EXPECT_EQ(snapshot.value(c.section, c.key, c.defaultValue), c.expected);
+    EXPECT_EQ(snapshot.value(IniName(c.section), IniName(c.key), c.defaultValue), c.expected);
     EXPECT_EQ(IniSnapshot::read(file.path()).value(c.section, c.key, c.defaultValue), c.expected);
 }
 
@@ -70,7 +125,12 @@ INSTANTIATE_TEST_SUITE_P(Rules, IniReading, testing::Values(
     ReadCase{"gbk names", gbk("[大厅1号]\r\n状态=空闲中\r\n"), gbk("大厅1号"), gbk("状态"), "", gbk("空闲中")},
     ReadCase{"blanks before header", " \t[S]\r\nk=1\r\n", "S", "k", "d", "1"},
     ReadCase{"text after bracket ignored", "[S] note\r\nk=1\r\n", "S", "k", "d", "1"},
-    ReadCase{"blanks inside brackets kept", "[ S ]\r\nk=1\r\n", "S", "k", "d", "d"},
+    ReadCase{"blanks and tabs inside brackets dropped", "[ \tS\t ]\r\nk=1\r\n", "S", "k", "d", "1"},
+    ReadCase{"blanks inside brackets dropped with text after", " [ S ] note\r\nk=1\r\n", "s", "k", "d", "1"},
+    ReadCase{"control bytes before a header name dropped", "[\x01 S]\r\nk=1\r\n", "S", "k", "d", "1"},
+    ReadCase{"blanks within a header name kept", "[a b]\r\nk=1\r\n", "a b", "k", "d", "1"},
+    ReadCase{"blanks within a header name matter", "[a b]\r\nk=1\r\n", "ab", "k", "d", "d"},
+    ReadCase{"keys under a blank header belong to no named section", "[ ]\r\nk=1\r\n[S]\r\n", "S", "k", "d", "d"},
     ReadCase{"header without closing bracket", "[S\r\nk=1\r\n", "S", "k", "d", "d"},
     ReadCase{"blanks and tabs around key and value", "[S]\r\n \tk \t= \tv v\t \r\n", "S", "k", "d", "v v"},
     ReadCase{"double quotes removed", "[S]\r\nk=\"v\"\r\n", "S", "k", "", "v"},
@@ -89,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, IniReading, testing::Values(
     ReadCase{"empty section argument", "[S]\r\nk=1\r\n", "", "k", "d", ""},
     ReadCase{"blank section argument", "[S]\r\nk=1\r\n", " \t", "k", "d", ""},
     ReadCase{"empty key argument", "[S]\r\nk=1\r\n", "S", "", "d", ""},
+    ReadCase{"key with leading control bytes out of reach", bytes("[S]\r\n\x1d\0k=1\r\n", 13), "S", bytes("\x1d\0k", 3), "d", "d"},
     ReadCase{"control bytes before arguments trimmed", "[S]\r\nk=1\r\n", "\x01\t S", "\x1f k", "d", "1"},
     ReadCase{"trailing blanks of arguments ignored", "[S]\r\nk=1\r\n", "S \t", "k ", "d", "1"},
     ReadCase{"value of 10239 bytes whole", "[S]\r\nk=" + QByteArray(10239, 'v') + "\r\n", "S", "k", "", QByteArray(10239, 'v')},
@@ -100,17 +161,34 @@ INSTANTIATE_TEST_SUITE_P(Rules, IniReading, testing::Values(
     ReadCase{"keys before first header belong nowhere", "k=0\r\n[S]\r\n", "S", "k", "d", "d"},
     ReadCase{"keys before first header ignored", "k=0\r\n[S]\r\nk=1\r\n", "S", "k", "d", "1"},
     ReadCase{"line feeds alone", "[S]\nk=1\nj=2\n", "S", "j", "d", "2"},
-    ReadCase{"lone carriage return inside a line", "[S]\r\nk=a\rb\r\n", "S", "k", "", "a\rb"},
-    ReadCase{"second carriage return kept", "[S]\r\nk=a\r\r\n", "S", "k", "", "a\r"},
+    ReadCase{"lone carriage return ends a line", "[A]\r\nk=v\rj=w\r\n", "A", "k", "", "v"},
+    ReadCase{"line after a lone carriage return", "[A]\r\nk=v\rj=w\r\n", "A", "j", "", "w"},
+    ReadCase{"carriage return before a line end ends a line", "[S]\r\nk=a\r\r\n", "S", "k", "", "a"},
+    ReadCase{"carriage returns alone", "[S]\rk=1\rj=2\r", "S", "j", "d", "2"},
+    ReadCase{"carriage returns alone without a final one", "[S]\rk=1\rj=2", "S", "j", "d", "2"},
+    ReadCase{"line feed then carriage return is two line ends", "[S]\n\rk=1\n\r", "S", "k", "d", "1"},
+    ReadCase{"line feed after a lead byte ends the line", "[S]\r\nk=1\x81\nj=2\r\n", "S", "j", "d", "2"},
+    ReadCase{"lead byte before a line feed stays in the value", "[S]\r\nk=1\x81\nj=2\r\n", "S", "k", "d", "1\x81"},
+    ReadCase{"carriage return after a lead byte ends the line", "[S]\r\nk=1\x81\rj=2\r\n", "S", "j", "d", "2"},
+    ReadCase{"header after a lead byte and a line feed", "[A]\x81\n[B]\r\nk=1\r\n", "B", "k", "d", "1"},
     ReadCase{"no final line end", "[S]\r\nk=1", "S", "k", "d", "1"},
     ReadCase{"final carriage return", "[S]\r\nk=1\r", "S", "k", "d", "1"},
-    ReadCase{"lone carriage returns do not split", "[S]\rk=1\r", "S", "k", "d", "d"},
     ReadCase{"value cut at a zero byte", bytes("[S]\r\nk=ab\0cd\r\n", 14), "S", "k", "", "ab"},
     ReadCase{"zero byte line before a section", bytes("x\0y\r\n[S]\r\nk=1\r\n", 16), "S", "k", "d", "1"},
     ReadCase{"end-of-text byte is ordinary", "\x1a\r\n[S]\r\nk=\x1a" "1\r\n", "S", "k", "d", "\x1a" "1"},
     ReadCase{"invalid lead byte swallows bracket", "[S\x81]\r\nk=1\r\n", "S\x81", "k", "d", "d"},
     ReadCase{"lead byte at end of file", "[S]\r\nk=\x81", "S", "k", "d", "\x81"},
-    ReadCase{"empty file", "", "S", "k", "d", "d"}),
+    ReadCase{"empty file", "", "S", "k", "d", "d"},
+    ReadCase{"trailing blanks of a default removed", "[S]\r\n", "S", "k", " d  ", " d"},
+    ReadCase{"trailing blanks of a default for a missing section", "", "S", "k", "def ", "def"},
+    ReadCase{"tab at the end of a default kept", "[S]\r\n", "S", "k", "d\t", "d\t"},
+    ReadCase{"default of blanks only", "[S]\r\n", "S", "k", "   ", ""},
+    ReadCase{"default cut at a zero byte", "[S]\r\n", "S", "k", bytes("d \0e", 4), "d"},
+    ReadCase{"default of 10239 bytes whole", "", "S", "k", QByteArray(10239, 'd'), QByteArray(10239, 'd')},
+    ReadCase{"default of 10240 bytes cut", "", "S", "k", QByteArray(10240, 'd'), QByteArray(10239, 'd')},
+    ReadCase{"long default cut after its blanks", "[S]\r\n", "S", "k", QByteArray(10238, 'd') + "  x" + QByteArray(9, ' '),
+             QByteArray(10238, 'd') + ' '},
+    ReadCase{"found value ignores the default", "[S]\r\nk=1\r\n", "S", "k", QByteArray(20000, 'd'), "1"}),
     caseName<ReadCase>);
 
 TEST(IniReading, MissingFileOrPathGivesTheDefault)
@@ -146,6 +224,10 @@ class IniWriting : public testing::TestWithParam<WriteCase> {};
 TEST_P(IniWriting, ChangesOnlyTheKeyLine)
 {
     const WriteCase &c = GetParam();
+    QByteArray content = c.before.value_or(QByteArray());
+    ASSERT_TRUE(applyIniWrites(content, {{c.section, c.key, c.value}}).ok());
+    EXPECT_EQ(content, c.after) << "in memory";
+
     IniFile file;
     if (c.before)
         file.write(*c.before);
@@ -170,7 +252,15 @@ INSTANTIATE_TEST_SUITE_P(Rules, IniWriting, testing::Values(
     WriteCase{"new key in a section without keys", "[S]\r\n[T]\r\n", "S", "k", "v", "[S]\r\nk=v\r\n[T]\r\n"},
     WriteCase{"new key after a header without line end", "[S]", "S", "k", "v", "[S]\r\nk=v\r\n"},
     WriteCase{"new key after a last line without line end", "[S]\r\na=1", "S", "b", "2", "[S]\r\na=1\r\nb=2\r\n"},
-    WriteCase{"new key after a final carriage return", "[S]\r\na=1\r", "S", "b", "2", "[S]\r\na=1\r\nb=2\r\n"},
+    WriteCase{"new key after a final carriage return", "[S]\r\na=1\r", "S", "b", "2", "[S]\r\na=1\rb=2\r\n"},
+    WriteCase{"replaced in a file of carriage returns alone", "[S]\rk=1\rj=2\r", "S", "k", "9", "[S]\rk=9\rj=2\r"},
+    WriteCase{"new key in a file of carriage returns alone", "[S]\ra=1\r[T]\r", "S", "b", "2",
+              "[S]\ra=1\rb=2\r\n[T]\r"},
+    WriteCase{"new section after a final carriage return", "[S]\ra=1\r", "T", "k", "v", "[S]\ra=1\r[T]\r\nk=v\r\n"},
+    WriteCase{"key after a lone carriage return", "[S]\r\nk=1\rj=2\r\n", "S", "j", "9", "[S]\r\nk=1\rj=9\r\n"},
+    WriteCase{"each line keeps its own line end", "[S]\nk=1\rj=2\r\n", "S", "k", "9", "[S]\nk=9\rj=2\r\n"},
+    WriteCase{"replaced before a lead byte and a line feed", "[S]\r\nk=1\x81\nj=2\r\n", "S", "j", "9",
+              "[S]\r\nk=1\x81\nj=9\r\n"},
     WriteCase{"new key in a line-feed file", "[S]\na=1\n", "S", "b", "2", "[S]\na=1\nb=2\r\n"},
     WriteCase{"new section at the end", "[S]\r\na=1\r\n", "T", "k", "v", "[S]\r\na=1\r\n[T]\r\nk=v\r\n"},
     WriteCase{"new section after a last line without line end", "[S]\r\na=1", "T", "k", "v",
@@ -179,6 +269,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, IniWriting, testing::Values(
     WriteCase{"section matched regardless of case", "[abc]\r\n", "ABC", "k", "v", "[abc]\r\nk=v\r\n"},
     WriteCase{"trail bytes do not fold", "[\x81\x41]\r\n", "\x81\x61", "k", "v", "[\x81\x41]\r\n[\x81\x61]\r\nk=v\r\n"},
     WriteCase{"header with blanks and a note", "  [S] note\r\nk=1\r\n", "S", "k", "2", "  [S] note\r\nk=2\r\n"},
+    WriteCase{"header with blanks inside brackets", "[ S ]\r\nk=1\r\n", "S", "k", "2", "[ S ]\r\nk=2\r\n"},
+    WriteCase{"new key under a header with tabs inside brackets", "[\tS\t]\r\n", "s", "k", "v", "[\tS\t]\r\nk=v\r\n"},
     WriteCase{"first duplicate section written", "[S]\r\nk=1\r\n[S]\r\nk=2\r\n", "S", "k", "9", "[S]\r\nk=9\r\n[S]\r\nk=2\r\n"},
     WriteCase{"new key goes to first duplicate", "[S]\r\nk=1\r\n[S]\r\nj=2\r\n", "S", "j", "9",
               "[S]\r\nk=1\r\nj=9\r\n[S]\r\nj=2\r\n"},
@@ -294,6 +386,136 @@ TEST(IniWriting, RewritingAValueLeavesTheRestOfTheReferenceFile)
     ASSERT_TRUE(writeIniValue(file.path(), gbk("大厅1号"), gbk("状态"), gbk("使用中")).ok());
     ASSERT_TRUE(writeIniValue(file.path(), gbk("大厅1号"), gbk("状态"), gbk("空闲中")).ok());
     EXPECT_EQ(file.content(), original);
+}
+
+// ---- A command's writes at once ---------------------------------------------
+
+// The key sequences of the commands, each in the order its single writes
+// would go: start timing, the return to idle (checkout), the switch of a
+// running use from one item to another, and the item editor's add or modify.
+enum class Command { StartTiming, ReturnToIdle, Switch, AddOrModify };
+
+QList<IniWrite> commandWrites(Command command, const QByteArray &item, const QByteArray &target)
+{
+    using namespace storedtext;
+    const QList<QByteArray> tariffKeys = {kInitialPeriodKey, kInitialFeeKey, kMinimumUnitKey, kOvertimePriceKey};
+    const QList<IniWrite> toIdle = {{item, kStatusKey, kIdle}, {item, kStartTimeKey, kNone}};
+    switch (command) {
+    case Command::StartTiming:
+        return {{item, kStatusKey, kInUse}, {item, kStartTimeKey, "2025/07/04 15:04:05"}};
+    case Command::ReturnToIdle:
+        return toIdle;
+    case Command::Switch: {
+        // The target takes the source's six values, the source the target's
+        // tariff, then the source goes idle: twelve writes.
+        QList<IniWrite> writes;
+        const QList<QByteArray> sourceValues = {"120", "50", "15", "40", kInUse, "2025/07/04 14:03:09"};
+        for (qsizetype k = 0; k < tariffKeys.size(); ++k)
+            writes.append({target, tariffKeys[k], sourceValues[k]});
+        writes.append({target, kStatusKey, sourceValues[4]});
+        writes.append({target, kStartTimeKey, sourceValues[5]});
+        const QList<QByteArray> targetTariff = {"240", "70", "30", "20"};
+        for (qsizetype k = 0; k < tariffKeys.size(); ++k)
+            writes.append({item, tariffKeys[k], targetTariff[k]});
+        return writes + toIdle;
+    }
+    case Command::AddOrModify: {
+        QList<IniWrite> writes;
+        const QList<QByteArray> tariff = {"90", "35", "10", "25"};
+        for (qsizetype k = 0; k < tariffKeys.size(); ++k)
+            writes.append({item, tariffKeys[k], tariff[k]});
+        return writes + toIdle;
+    }
+    }
+    return {};
+}
+
+struct CommandCase {
+    const char *name;
+    std::optional<QByteArray> before;  // nullopt: no file
+    QByteArray item;
+    QByteArray target;
+};
+
+// The files a command may meet: the sample, and files edited by hand or
+// written elsewhere.
+const CommandCase kCommandFiles[] = {
+    {"sample", fixtureBytes("ROOMSETTING.ini"), gbk("大厅1号"), "A01"},
+    {"sample to a new item", fixtureBytes("ROOMSETTING.ini"), "A01", gbk("新项目")},
+    {"no file", std::nullopt, "A01", "B02"},
+    {"duplicate sections", "[A01]\r\nk=1\r\n[B02]\r\n[a01]\r\n" + gbk("状态=使用中\r\n[B02]\r\n状态=空闲中\r\n"),
+     "A01", "B02"},
+    {"names and keys spelt otherwise", "[a01]\r\n " + gbk("状态 = 使用中 \r\n\t开始时间\t=x\r\n[ b02 ]\r\n初始时段=1\r\n"),
+     "A01", "B02"},
+    {"missing section", "[C03]\r\n" + gbk("状态=空闲中\r\n"), "A01", "B02"},
+    {"carriage returns alone", "[A01]\r" + gbk("初始时段=240\r状态=使用中\r[B02]\r状态=空闲中\r"), "A01", "B02"},
+    {"no final line end", "[A01]\r\n" + gbk("状态=使用中\r\n[B02]\r\n初始时段=1"), "A01", "B02"},
+    {"mixed line ends and odd bytes", bytes("x\0y\n[A01]\n", 10) + gbk("状态=使用中\r开始时间=") + "\x81\n[B02]\r\n",
+     "A01", "B02"},
+};
+
+class CommandWrites : public testing::TestWithParam<std::tuple<Command, CommandCase>> {};
+
+// The command's single rewrite leaves exactly the bytes that its single
+// writes leave one after another, on disk and in memory.
+TEST_P(CommandWrites, OneRewriteEqualsTheSingleWritesInTurn)
+{
+    const auto &[command, c] = GetParam();
+    const QList<IniWrite> writes = commandWrites(command, c.item, c.target);
+
+    IniFile one;
+    IniFile single;
+    if (c.before) {
+        one.write(*c.before);
+        single.write(*c.before);
+    }
+    ASSERT_TRUE(writeIniValues(one.path(), writes).ok());
+    for (const IniWrite &write : writes)
+        ASSERT_TRUE(writeIniValue(single.path(), write.section, write.key, write.value).ok());
+    EXPECT_EQ(one.content(), single.content());
+
+    QByteArray content = c.before.value_or(QByteArray());
+    ASSERT_TRUE(applyIniWrites(content, writes).ok());
+    EXPECT_EQ(content, single.content());
+    // The last value written to each key is the one read back.
+    QHash<QByteArray, QByteArray> last;
+    for (const IniWrite &write : writes)
+        last[write.section + '/' + write.key] = write.value;
+    for (const IniWrite &write : writes)
+        EXPECT_EQ(readIniValueIn(content, write.section, write.key), last.value(write.section + '/' + write.key));
+}
+
+std::string commandCaseName(const testing::TestParamInfo<std::tuple<Command, CommandCase>> &info)
+{
+    static const char *const commands[] = {"start_timing", "return_to_idle", "switch", "add_or_modify"};
+    std::string name = std::string(commands[int(std::get<0>(info.param))]) + "_on_" + std::get<1>(info.param).name;
+    for (char &c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandWrites,
+                         testing::Combine(testing::Values(Command::StartTiming, Command::ReturnToIdle,
+                                                          Command::Switch, Command::AddOrModify),
+                                          testing::ValuesIn(kCommandFiles)),
+                         commandCaseName);
+
+TEST(CommandWrites, OneRefusedWriteLeavesEverythingAsItWas)
+{
+    IniFile file;
+    file.write(fixtureBytes("ROOMSETTING.ini"));
+    QList<IniWrite> writes = commandWrites(Command::AddOrModify, "A01", {});
+    writes.insert(3, {"A01", "k", "line\r\nbreak"});
+    const Result written = writeIniValues(file.path(), writes);
+    EXPECT_FALSE(written.ok());
+    EXPECT_TRUE(written.message().contains(platformPath(file.path()))) << written.message().toStdString();
+    EXPECT_EQ(file.content(), fixtureBytes("ROOMSETTING.ini"));
+
+    QByteArray content = fixtureBytes("ROOMSETTING.ini");
+    EXPECT_FALSE(applyIniWrites(content, writes).ok());
+    EXPECT_EQ(content, fixtureBytes("ROOMSETTING.ini"));
 }
 
 // ---- Bad input -----------------------------------------------------------

@@ -26,12 +26,14 @@ struct ListCase {
 
 class SectionListing : public testing::TestWithParam<ListCase> {};
 
+// Every name listed is a section the reader reaches by that name.
 TEST_P(SectionListing, ListsHeaderNamesInFileOrder)
 {
     const ListCase &c = GetParam();
-    SettingsFile file;
-    file.write(c.content);
-    EXPECT_EQ(listSectionNames(file.path()), c.expected);
+    EXPECT_EQ(sectionNamesIn(c.content), c.expected);
+    const IniSnapshot reader = IniSnapshot::fromContent(c.content);
+    for (const QByteArray &name : c.expected)
+        EXPECT_TRUE(reader.hasSection(name)) << name.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, SectionListing, testing::Values(
@@ -48,10 +50,22 @@ INSTANTIATE_TEST_SUITE_P(Rules, SectionListing, testing::Values(
     ListCase{"empty file", "", {}},
     ListCase{"key lines only", "a=1\r\nb=2\r\n", {}},
     ListCase{"line feeds alone and no final line end", "[A]\n[B]", {"A", "B"}},
-    ListCase{"lone carriage return does not split", "[A]\r[B]\r\n", {"A"}},
+    ListCase{"lone carriage return ends a line", "[A]\r[B]\r\n", {"A", "B"}},
+    ListCase{"carriage returns alone", "[A]\rk=1\r[B]\r", {"A", "B"}},
+    ListCase{"line feed after a lead byte ends the line", "[A]\x81\n[B]\r\n[C\x81\n[D]", {"A", "B", "D"}},
+    ListCase{"carriage return after a lead byte ends the line", "[A]\x81\r[B]\r\nk=\x81\r[C]", {"A", "B", "C"}},
+    ListCase{"blanks and tabs inside brackets dropped", "[ A ]\r\n[\tB\t]x\r\n[ ]\r\n[C D]\r\n", {"A", "B", "C D"}},
+    ListCase{"control bytes before a name dropped", "[\x01\x1f A]\r\n", {"A"}},
     ListCase{"sections after a zero byte", bytes("[A]\r\n\0\r\n[B]\r\n", 13), {"A", "B"}},
     ListCase{"sections after an end-of-text byte", "[A]\r\n\x1a\r\n[B]\r\n", {"A", "B"}}),
     caseName<ListCase>);
+
+TEST(SectionListing, ReadsTheFile)
+{
+    SettingsFile file;
+    file.write("[A]\r\n[ B ]\r[C]");
+    EXPECT_EQ(listSectionNames(file.path()), (QList<QByteArray>{"A", "B", "C"}));
+}
 
 TEST(SectionListing, MissingFileGivesAnEmptyList)
 {
@@ -88,6 +102,10 @@ class SectionRemoval : public testing::TestWithParam<RemoveCase> {};
 TEST_P(SectionRemoval, CutsExactlyTheFirstSection)
 {
     const RemoveCase &c = GetParam();
+    QByteArray content = c.before;
+    EXPECT_EQ(cutSection(content, c.section), c.before != c.after);
+    EXPECT_EQ(content, c.after) << "in memory";
+
     SettingsFile file;
     file.write(c.before);
     const Result removed = removeSection(file.path(), c.section);
@@ -119,6 +137,14 @@ INSTANTIATE_TEST_SUITE_P(Rules, SectionRemoval, testing::Values(
     RemoveCase{"zero byte before the section", bytes("x\0y\r\n[S1]\r\na=1\r\n[S2]\r\n", 22), "S1",
                bytes("x\0y\r\n[S2]\r\n", 11)},
     RemoveCase{"line feeds alone", "[S1]\na=1\n[S2]\nb=2\n", "S1", "[S2]\nb=2\n"},
+    RemoveCase{"carriage returns alone", "[S1]\ra=1\r[S2]\rb=2\r", "S1", "[S2]\rb=2\r"},
+    RemoveCase{"cut ends at a header after a lone carriage return", "[S1]\r\na=1\r[S2]\r\n", "S1", "[S2]\r\n"},
+    RemoveCase{"cut ends at a header after a lead byte and a line feed", "[S1]\r\na=\x81\n[S2]\r\n", "S1",
+               "[S2]\r\n"},
+    RemoveCase{"blanks inside brackets", "[S1]\r\na=1\r\n[ S2\t]\r\nb=2\r\n[S3]\r\n", "S2",
+               "[S1]\r\na=1\r\n[S3]\r\n"},
+    RemoveCase{"blanks inside brackets with text after", "[ S1 ] old\r\na=1\r\n[S2]\r\n", "S1", "[S2]\r\n"},
+    RemoveCase{"empty name cuts nothing", "[]\r\na=1\r\n[ ]\r\n", "", "[]\r\na=1\r\n[ ]\r\n"},
     RemoveCase{"gbk name", gbk("[大厅1号]\r\n状态=空闲中\r\n[包间]\r\n"), gbk("大厅1号"), gbk("[包间]\r\n")},
     RemoveCase{"reference file item", fixtureBytes("ROOMSETTING.ini"), "A01",
                fixtureBytes("ROOMSETTING.ini").mid(fixtureBytes("ROOMSETTING.ini").indexOf("\n[") + 1)}),

@@ -1,4 +1,5 @@
 #include "history/history_file.h"
+#include "history/history_records.h"
 
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 
 #include <csignal>
+#include <random>
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -32,6 +34,15 @@ HistoryRecord exampleRecord()
                      gbk("30 元"),
                      gbk("￥100 元")};
     return record;
+}
+
+// The records of a month file that reads without failure.
+HistoryRecords readableRecords(const QByteArray &path)
+{
+    HistoryRecords records;
+    const Result result = readHistoryRecords(path, records);
+    EXPECT_TRUE(result.ok()) << result.message().toStdString();
+    return records;
 }
 
 void removeFolder(const QByteArray &gbkPath)
@@ -209,18 +220,25 @@ struct ReadCase {
     const char *name;
     QByteArray content;
     Records records;
+    qsizetype unreadableLines = 0;
 };
 
 void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.name; }
 
 class ReadHistoryFileTest : public testing::TestWithParam<ReadCase> {};
 
+// Both readers, the plain one and the fast one, from the file.
 TEST_P(ReadHistoryFileTest, SplitsLinesAndFieldsByTheReadingRules)
 {
     const ReadCase c = GetParam();
     TestStorage storage;
     writeFileBytes(storage.historyPath(), c.content);
     EXPECT_EQ(readHistoryFile(storage.historyPath()), c.records);
+    EXPECT_EQ(readHistoryBytes(c.content).unreadableLines, c.unreadableLines);
+
+    const HistoryRecords records = readableRecords(storage.historyPath());
+    EXPECT_EQ(records.toLists(), c.records);
+    EXPECT_EQ(records.unreadableLines(), c.unreadableLines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -237,9 +255,23 @@ INSTANTIATE_TEST_SUITE_P(
                 ReadCase{"a separator alone", "@\r\n", {{""}}},
                 ReadCase{"at sign in a name gives twelve fields", "A@01@2@3@4@5@6@7@8@9@10@11\r\n",
                          {{"A", "01", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}}},
-                ReadCase{"zero byte ends the text",
-                         QByteArray("a\r\nb\0c\r\nd\r\n", 11), {{"a"}, {"b"}}},
-                ReadCase{"zero byte first", QByteArray("\0a\r\n", 4), {}},
+                // A zero byte ends the reading of its own line only.
+                ReadCase{"zero byte inside a line",
+                         QByteArray("a\r\nb@x\0c@d\r\ne\r\n", 15), {{"a"}, {"b", "x"}, {"e"}}, 1},
+                ReadCase{"zero byte first gives no record", QByteArray("\0a\r\nb\r\n", 7), {{"b"}}, 1},
+                ReadCase{"zero byte just before the line end",
+                         QByteArray("a@\0\r\nb\r\n", 8), {{"a"}, {"b"}}, 1},
+                ReadCase{"zero byte just after a line end", QByteArray("a\r\n\0", 4), {{"a"}}, 1},
+                ReadCase{"zero bytes across several lines count once per line",
+                         QByteArray("\0\0\r\nx\0\0y\r\n\r\nz\0", 14), {{"x"}, {}, {"z"}}, 3},
+                ReadCase{"zero bytes left by a cut write, then an appended record",
+                         QByteArray("a\r\n\0\0\0\0\r\nb@c\r\n", 14), {{"a"}, {"b", "c"}}, 1},
+                // The lead byte takes the zero byte as its trail; the line
+                // still ends at the CR LF after it.
+                ReadCase{"zero byte after a lead byte",
+                         QByteArray("x\x81\0\r\ny\r\n", 8), {{"x\x81"}, {"y"}}, 1},
+                ReadCase{"zero byte between CR and LF splits no line",
+                         QByteArray("a\r\0\nb\r\n", 7), {{"a\r"}}, 1},
                 ReadCase{"lone line feed and carriage return stay", "a\nb\rc\r\n",
                          {{"a\nb\rc"}}},
                 ReadCase{"trail byte at sign is no separator", "\x81@x@y\r\n",
@@ -248,7 +280,56 @@ INSTANTIATE_TEST_SUITE_P(
                          {{gbk("大厅1号"), gbk("￥100 元")}}},
                 // A lead byte takes the CR as its trail byte, so that CR LF
                 // ends no line.
-                ReadCase{"lead byte before CR LF", "x\x81\r\ny\r\n", {{"x\x81\r\ny"}}}));
+                ReadCase{"lead byte before CR LF", "x\x81\r\ny\r\n", {{"x\x81\r\ny"}}},
+                ReadCase{"lead byte before the at sign", "a\xb0@b\xb0\xa1@c\r\n", {{"a\xb0@b\xb0\xa1", "c"}}},
+                ReadCase{"lead byte at the end of a line without line end", "a@b\x81", {{"a", "b\x81"}}},
+                ReadCase{"CR alone at the end", "a\r", {{"a\r"}}},
+                ReadCase{"CR CR LF ends the line at the second CR", "a\r\r\nb\r\n", {{"a\r"}, {"b"}}}));
+
+// Bytes drawn mostly from those the reading rules care about: separators,
+// line-end halves, zero bytes, lead bytes and ordinary characters.
+QByteArray randomMonthBytes(std::mt19937 &random)
+{
+    static const char alphabet[] = {'@', '\r', '\n', '\0', 'a', 'B', '\x81', '\xb0', '\xa1', '\xff', ' '};
+    std::uniform_int_distribution<int> length(0, 64);
+    std::uniform_int_distribution<int> pick(0, int(sizeof alphabet) - 1);
+    QByteArray bytes;
+    for (int i = length(random); i > 0; --i)
+        bytes += alphabet[pick(random)];
+    return bytes;
+}
+
+void expectSameReading(const QByteArray &bytes)
+{
+    const HistoryReading plain = readHistoryBytes(bytes);
+    const HistoryRecords fast = HistoryRecords::fromBytes(bytes);
+    ASSERT_EQ(fast.toLists(), plain.records) << bytes.toHex(' ').toStdString();
+    ASSERT_EQ(fast.unreadableLines(), plain.unreadableLines) << bytes.toHex(' ').toStdString();
+}
+
+TEST(HistoryRecords, ReadsLikeThePlainReadingOnFixturesAndRandomBytes)
+{
+    const QByteArray sample = fixtureBytes("202507.WD.txt");
+    expectSameReading(sample);
+    expectSameReading(sample.repeated(3) + QByteArray("\0", 1) + sample + sample.chopped(5));
+
+    std::mt19937 random(20250704);
+    for (int i = 0; i < 20000; ++i)
+        expectSameReading(randomMonthBytes(random));
+}
+
+TEST(HistoryRecords, HoldsRecordsGivenFieldByField)
+{
+    const Records lists{{"a", "", "b@c"}, {}, {""}, {gbk("包间1"), "x"}};
+    const HistoryRecords records(lists);
+    ASSERT_EQ(records.count(), 4);
+    EXPECT_EQ(records.fieldCount(1), 0);
+    EXPECT_EQ(records.field(0, 2), "b@c");
+    EXPECT_EQ(records.field(2, 0), "");
+    EXPECT_EQ(records.toLists(), lists);
+    EXPECT_EQ(records.unreadableLines(), 0);
+    EXPECT_TRUE(HistoryRecords().isEmpty());
+}
 
 TEST(ReadHistoryFile, ReadsTheFixtureAsOneRecordOfElevenFields)
 {
@@ -260,12 +341,44 @@ TEST(ReadHistoryFile, ReadsTheFixtureAsOneRecordOfElevenFields)
     EXPECT_EQ(records[0], QList<QByteArray>(expected.fields.begin(), expected.fields.end()));
 }
 
+TEST(ReadHistoryFile, ACheckoutAppendedAfterDamageIsReadAndTheDamageStays)
+{
+    TestStorage storage;
+    // What a power cut during an append can leave: zero bytes, no line end.
+    const QByteArray damaged = fixtureBytes("202507.WD.txt") + QByteArray(6, '\0');
+    writeFileBytes(storage.historyPath(), damaged);
+    const HistoryRecord record = exampleRecord();
+
+    ASSERT_TRUE(appendHistoryLine(record.toLine()).ok());
+
+    EXPECT_EQ(readFileBytes(storage.historyPath()), damaged + "\r\n" + record.toLine() + "\r\n");
+    const HistoryRecords records = readableRecords(storage.historyPath());
+    const QList<QByteArray> fields(record.fields.begin(), record.fields.end());
+    EXPECT_EQ(records.toLists(), (Records{fields, fields}));
+    EXPECT_EQ(records.unreadableLines(), 1);
+}
+
 TEST(ReadHistoryFile, AMissingFileOrAFolderGivesNoRecords)
 {
     TestStorage storage;
     EXPECT_TRUE(readHistoryFile(storage.historyPath()).isEmpty());
     EXPECT_TRUE(readHistoryFile(directoryOfPath(storage.historyPath())).isEmpty());
     EXPECT_TRUE(readHistoryFile(QByteArray()).isEmpty());
+    EXPECT_TRUE(readableRecords(storage.historyPath()).isEmpty());
+}
+
+TEST(ReadHistoryRecords, AFileThatCannotBeReadGivesNoRecordsAndAFailureNamingIt)
+{
+    TestStorage storage;
+    HistoryRecords records = HistoryRecords::fromBytes("a@b\r\n");
+    ASSERT_TRUE(QDir().mkpath(platformPath(storage.historyPath())));
+
+    const Result result = readHistoryRecords(storage.historyPath(), records);
+
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.message().contains(platformPath(storage.historyPath()))) << result.message().toStdString();
+    EXPECT_TRUE(records.isEmpty());
+    EXPECT_FALSE(readHistoryRecords(QByteArray(), records).ok());
 }
 
 TEST(ReadHistoryFile, ReadsBackEveryAppendedRecord)

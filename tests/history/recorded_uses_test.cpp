@@ -1,6 +1,7 @@
 #include "history/recorded_uses.h"
 
 #include "foundation/files.h"
+#include "history/history_file.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -59,13 +60,25 @@ TEST(RecordedUses, FindsTheLineWhoseFirstTwoFieldsAreTheUse)
 TEST(RecordedUses, ReadsAsTheHistoryReaderDoes)
 {
     ScratchFile file("202507.WD.txt");
-    // Text after a zero byte is not read; a bare line feed ends no line.
-    file.write(line("A01", kStart, "t1") + "x\n" + line("C01", kStart, "t3") + QByteArray("\0", 1)
-               + line("B01", kStart, "t2"));
+    // A zero byte ends only the reading of its own line: a record after a
+    // damaged line is found, and the damaged one is read up to the zero byte.
+    // A bare line feed ends no line.
+    file.write(line("A01", kStart, "t1") + "x\n" + line("C01", kStart, "t3") + QByteArray("Z\0junk\r\n", 8)
+               + line("B01", kStart, "t2") + "D01@" + kStart + QByteArray("@e\0@f\r\n", 8));
     const RecordedUses uses = RecordedUses::read({file.path(), file.folder() + "/missing.txt"});
     EXPECT_TRUE(uses.find("A01", kStart));
-    EXPECT_FALSE(uses.find("B01", kStart));
+    ASSERT_TRUE(uses.find("B01", kStart));
+    EXPECT_EQ(uses.find("B01", kStart)->fields.value(10), "t2");
     EXPECT_FALSE(uses.find("C01", kStart));
+    ASSERT_TRUE(uses.find("D01", kStart));
+    EXPECT_EQ(uses.find("D01", kStart)->fields, (QList<QByteArray>{"D01", kStart, "e"}));
+    // Every record the history reader shows is found with its fields.
+    for (const QList<QByteArray> &record : readHistoryFile(file.path())) {
+        if (record.size() >= 2) {
+            ASSERT_TRUE(uses.find(record[0], record[1])) << record[0].toStdString();
+            EXPECT_EQ(uses.find(record[0], record[1])->fields, record);
+        }
+    }
     EXPECT_FALSE(RecordedUses::read({}).find("A01", kStart));
 }
 

@@ -39,12 +39,17 @@ private slots:
 
     void listsTheMonthFilesOldestFirstWithNothingChosen();
     void choosingAMonthShowsItsRecordsByTheReadingRules();
+    void damagedLinesAreCountedAndHideNothingAfterThem_data();
+    void damagedLinesAreCountedAndHideNothingAfterThem();
     void comingBackToAMonthReadsItAgain();
     void aMonthFileThatIsGoneShowsNoRecords();
+    void aMonthFileThatCannotBeReadSaysWhy();
     void anEmptyHistoryFolderGivesAnEmptyList();
 
 private:
     void openHistory();
+    // Two months of one record each; July read, then June chosen.
+    void showJulyThenJune();
     void choose(const QString &entry);
     QListWidget *monthList() const { return m_window->findChild<QListWidget *>(QStringLiteral("monthList")); }
     QAbstractItemModel *table() const
@@ -52,6 +57,7 @@ private:
         return m_window->findChild<QTableView *>(QStringLiteral("recordTable"))->model();
     }
     QString countText() const { return m_window->findChild<QLabel *>(QStringLiteral("countLabel"))->text(); }
+    QLabel *unreadableLabel() const { return m_window->findChild<QLabel *>(QStringLiteral("unreadableLabel")); }
     QStringList rowTexts(int row) const;
 
     std::unique_ptr<TestStorage> m_storage;
@@ -75,6 +81,16 @@ void TestHistoryWindow::openHistory()
     new QAbstractItemModelTester(table(), QAbstractItemModelTester::FailureReportingMode::QtTest, m_window.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestHistoryWindow::showJulyThenJune()
+{
+    writeMonth("202506.WD.txt", gbk(kExampleLine));
+    writeMonth("202507.WD.txt", gbk(kExampleLine));
+    openHistory();
+    choose(QStringLiteral("202507.WD"));
+    QTRY_COMPARE(countText(), QStringLiteral("共 1 条记录"));
+    choose(QStringLiteral("202506.WD"));
 }
 
 void TestHistoryWindow::choose(const QString &entry)
@@ -125,7 +141,7 @@ void TestHistoryWindow::choosingAMonthShowsItsRecordsByTheReadingRules()
     bytes += gbk("B@2@3@4@5@6@7@8@9@10@11\r\n").replace("B@", gbk("包@间@")); // twelve fields
     bytes += gbk("C3@2025/07/05 09:00:00@\r\n");                        // empty last field dropped
     bytes += gbk("D4@@x\r\n");                                          // empty field in between
-    static const char zeroInside[] = "E5@1\r\n\0F6@1\r\n";                 // the text ends at the zero byte
+    static const char zeroInside[] = "E5@1\r\n\0F6@1\r\n";                 // a damaged line gives no row
     bytes += QByteArray(zeroInside, sizeof zeroInside - 1);
     writeMonth("202507.WD.txt", bytes);
     openHistory();
@@ -153,6 +169,50 @@ void TestHistoryWindow::choosingAMonthShowsItsRecordsByTheReadingRules()
     fourth[2] = QStringLiteral("x");
     QCOMPARE(rowTexts(4), fourth);
     QCOMPARE(rowTexts(5).first(), QStringLiteral("E5"));
+    QVERIFY(unreadableLabel()->isVisible());
+    QCOMPARE(unreadableLabel()->text(), QStringLiteral("另有 1 行无法读取"));
+}
+
+void TestHistoryWindow::damagedLinesAreCountedAndHideNothingAfterThem_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("unreadable");
+
+    const QByteArray a = gbk(kExampleLine);
+    const QByteArray b = gbk(kExampleLine).replace("A01", "B02");
+    const QByteArray zeros(4, '\0');
+    QTest::newRow("intact") << a + b << QStringList{QStringLiteral("A01"), QStringLiteral("B02")} << QString();
+    QTest::newRow("zero bytes cut a record short")
+            << a + a.left(30) + zeros + "\r\n" + b
+            << QStringList{QStringLiteral("A01"), QStringLiteral("A01"), QStringLiteral("B02")}
+            << QStringLiteral("另有 1 行无法读取");
+    QTest::newRow("zero bytes on lines of their own")
+            << zeros + "\r\n" + a + zeros + "\r\n" + zeros + "\r\n" + b + zeros
+            << QStringList{QStringLiteral("A01"), QStringLiteral("B02")} << QStringLiteral("另有 4 行无法读取");
+}
+
+void TestHistoryWindow::damagedLinesAreCountedAndHideNothingAfterThem()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, names);
+    QFETCH(QString, unreadable);
+    writeMonth("202507.WD.txt", bytes);
+    openHistory();
+
+    choose(QStringLiteral("202507.WD"));
+
+    QTRY_COMPARE(countText(), QStringLiteral("共 %1 条记录").arg(names.size()));
+    QStringList shown;
+    for (int row = 0; row < table()->rowCount(); ++row)
+        shown.append(table()->index(row, 0).data().toString());
+    QCOMPARE(shown, names);
+    QCOMPARE(rowTexts(names.size() - 1).last(), QStringLiteral("￥100 元"));
+    QCOMPARE(unreadableLabel()->isVisible(), !unreadable.isEmpty());
+    if (!unreadable.isEmpty())
+        QCOMPARE(unreadableLabel()->text(), unreadable);
+    // The file is only read.
+    QCOMPARE(readFileBytes(historyFolder() + "202507.WD.txt"), bytes);
 }
 
 void TestHistoryWindow::comingBackToAMonthReadsItAgain()
@@ -169,22 +229,43 @@ void TestHistoryWindow::comingBackToAMonthReadsItAgain()
 
     QTRY_COMPARE(countText(), QStringLiteral("共 2 条记录"));
     QCOMPARE(table()->index(1, 0).data().toString(), QStringLiteral("B02"));
+
+    // A damaged month, then an intact one: the note goes with the month.
+    writeMonth("202506.WD.txt", QByteArray(1, '\0'));
+    choose(QStringLiteral("202506.WD"));
+    QTRY_COMPARE(countText(), QStringLiteral("共 0 条记录"));
+    QVERIFY(unreadableLabel()->isVisible());
+    choose(QStringLiteral("202507.WD"));
+    QTRY_COMPARE(countText(), QStringLiteral("共 2 条记录"));
+    QVERIFY(!unreadableLabel()->isVisible());
 }
 
 void TestHistoryWindow::aMonthFileThatIsGoneShowsNoRecords()
 {
-    writeMonth("202506.WD.txt", gbk(kExampleLine));
-    writeMonth("202507.WD.txt", gbk(kExampleLine));
-    openHistory();
-    choose(QStringLiteral("202507.WD"));
-    QTRY_COMPARE(countText(), QStringLiteral("共 1 条记录"));
-    choose(QStringLiteral("202506.WD"));
+    showJulyThenJune();
     QVERIFY(QFile::remove(QString::fromUtf8(historyFolder() + "202507.WD.txt")));
 
     choose(QStringLiteral("202507.WD"));
 
     QTRY_COMPARE(countText(), QStringLiteral("共 0 条记录"));
     QCOMPARE(table()->rowCount(), 0);
+}
+
+void TestHistoryWindow::aMonthFileThatCannotBeReadSaysWhy()
+{
+    showJulyThenJune();
+    // A folder in the file's place cannot be read (unlike a file without
+    // permission, which the tests' user may be allowed to read anyway).
+    const QString path = QString::fromUtf8(historyFolder() + "202507.WD.txt");
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path));
+
+    choose(QStringLiteral("202507.WD"));
+
+    QTRY_COMPARE(countText(), QStringLiteral("共 0 条记录"));
+    QVERIFY(unreadableLabel()->isVisible());
+    QVERIFY2(unreadableLabel()->text().startsWith(QStringLiteral("无法读取文件")), qPrintable(unreadableLabel()->text()));
+    QVERIFY(unreadableLabel()->text().contains(QDir::toNativeSeparators(path)));
 }
 
 void TestHistoryWindow::anEmptyHistoryFolderGivesAnEmptyList()
