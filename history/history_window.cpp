@@ -108,7 +108,8 @@ void HistoryWindow::buildLayout()
     // damaged file, so an intact one looks as it always did.
     m_unreadableLabel = new QLabel(this);
     m_unreadableLabel->setObjectName(QStringLiteral("unreadableLabel"));
-    m_unreadableLabel->setGeometry(10, 634, 1250, 30);
+    layout->addAnchored(m_unreadableLabel, QRect(10, 634, 1250, 30),
+                        Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
     m_unreadableLabel->setFont(uiFont(12));
     m_unreadableLabel->hide();
 

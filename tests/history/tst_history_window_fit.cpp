@@ -71,6 +71,9 @@ void TestHistoryWindowFit::fitsTheScreen()
     QCOMPARE(window.findChild<QListWidget *>(QStringLiteral("monthList"))->geometry(),
              QRect(9, 10, 140, 370));
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("countLabel"))->geometry(), QRect(10, 600, 140, 30));
+    // The note on a damaged file stays in the margin under the table.
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("unreadableLabel"))->geometry(),
+             QRect(10, 634 + change.height(), 1250 + change.width(), 30));
 }
 
 // Four screens side by side, as the offscreen platform reads them from a file.
