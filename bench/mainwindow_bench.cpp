@@ -2,22 +2,16 @@
 // every item is running. The GUI thread's share of a pass is taking the rows
 // and applying the results; the computation runs on the refresh thread.
 
+#include "bench/running_items.h"
 #include "billing/refresh_pass.h"
-#include "foundation/codepage.h"
 #include "foundation/datetime.h"
-#include "foundation/datetime_format.h"
-#include "foundation/files.h"
 #include "foundation/ini.h"
 #include "foundation/storage_paths.h"
 #include "foundation/stored_texts.h"
 #include "mainwindow/item_list_model.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/ui_fonts.h"
 
-#include <QApplication>
-#include <QFile>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -25,44 +19,9 @@
 
 namespace {
 
-const DateTime kNow = *dateTimeFromFields({2025, 7, 4, 20, 0, 0});
-
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "mainwindow_bench";
-    static char *argv[] = {name, nullptr};
-    static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
-    (void)offscreen;
-    static QApplication app(argc, argv);
-    static const bool fonts = (installFontSubstitutions(), true);
-    (void)fonts;
-    return app;
-}
-
-// A storage folder whose settings file holds `count` running items started
-// at different times.
-class RunningItems {
-public:
-    explicit RunningItems(int count)
-    {
-        const QByteArray folder = unicodeToGbk(m_dir.path()) + kPathSeparator;
-        startUpIn(folder, kNow);
-        QByteArray content;
-        for (int i = 0; i < count; ++i) {
-            const QByteArray start = startTimeText(kNow - (i * 37 + 50) / 1440.0);
-            content += "[Item" + QByteArray::number(i) + "]\r\n";
-            content += gbkFromUtf8("初始时段=240\r\n初始费用=70\r\n最小单位=30\r\n超时单价=20\r\n");
-            content += gbkFromUtf8("状态=使用中\r\n开始时间=") + start + "\r\n";
-        }
-        QFile file(platformPath(storagePaths().settingsFilePath));
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            std::abort();
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
+using bench::application;
+using bench::kNow;
+using bench::RunningItems;
 
 // A list window as the operator sees it, loaded from the file.
 struct LoadedWindow {

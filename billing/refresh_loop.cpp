@@ -4,15 +4,18 @@
 #include "foundation/storage_paths.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 
-#include <algorithm>
-
 namespace {
 
-// Short enough that closing the window never waits noticeably for a pause.
+// How often a stop serves the GUI thread's events while it waits for the
+// loop; only ever while the window is closing.
 constexpr int kStopCheckMs = 20;
+// A pass starts this long after the whole second, so that the clock it reads
+// has surely turned to the new second.
+constexpr qint64 kAfterSecondMs = 5;
 
 } // namespace
 
@@ -28,7 +31,13 @@ RefreshLoop::~RefreshLoop()
 
 void RefreshLoop::stopAndWait()
 {
-    requestInterruption();
+    {
+        // Under the pause's lock, so the wake cannot fall between the loop's
+        // look at the flag and its wait.
+        QMutexLocker lock(&m_pauseMutex);
+        requestInterruption();
+        m_wake.wakeAll();
+    }
     // Waiting without serving events would deadlock against a pass that is
     // waiting for this thread to hand it the rows. User input stays queued:
     // nothing the operator does may start while the window is going away.
@@ -39,7 +48,7 @@ void RefreshLoop::stopAndWait()
 void RefreshLoop::run()
 {
     while (!isInterruptionRequested() && runPass())
-        pause();
+        pauseUntilNextSecond();
 }
 
 bool RefreshLoop::runPass()
@@ -49,8 +58,13 @@ bool RefreshLoop::runPass()
         m_context, [&] { rows = m_take(); }, Qt::BlockingQueuedConnection);
     if (!taken || isInterruptionRequested())
         return taken;
-    const RefreshPassResult result = computeRefreshPass(
-        rows.rows, IniSnapshot::read(storagePaths().settingsFilePath), currentDateTime());
+    // A file that cannot be read or keeps changing leaves the last good
+    // values in use; the next pass reads it again.
+    (void)m_settings.update(storagePaths().settingsFilePath);
+    // Without one whole read yet, every fee would be that of no tariff.
+    if (!m_settings.hasRead())
+        return true;
+    const RefreshPassResult result = computeRefreshPass(rows.rows, m_settings, currentDateTime(), m_memo);
     // Queued, not blocking: the GUI thread writes the texts when it gets to
     // them, and texts still queued when the context goes away are dropped
     // with it.
@@ -60,9 +74,18 @@ bool RefreshLoop::runPass()
     return true;
 }
 
-void RefreshLoop::pause()
+void RefreshLoop::pauseUntilNextSecond()
 {
-    QDeadlineTimer deadline(kPeriodMs, Qt::PreciseTimer);
-    while (!isInterruptionRequested() && !deadline.hasExpired())
-        msleep(std::min<qint64>(kStopCheckMs, std::max<qint64>(1, deadline.remainingTime())));
+    // Aligned to the clock rather than a fixed pause after the pass, so the
+    // passes never drift across a second: the seconds shown advance by one.
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 wakeAtMs = (nowMs / kPeriodMs + 1) * kPeriodMs + kAfterSecondMs;
+    QMutexLocker lock(&m_pauseMutex);
+    for (;;) {
+        const qint64 remainingMs = wakeAtMs - QDateTime::currentMSecsSinceEpoch();
+        // A clock set back would otherwise hold the passes for as long.
+        if (isInterruptionRequested() || remainingMs <= 0 || remainingMs > kPeriodMs + kAfterSecondMs)
+            return;
+        m_wake.wait(&m_pauseMutex, QDeadlineTimer(remainingMs, Qt::PreciseTimer));
+    }
 }

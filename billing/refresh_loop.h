@@ -1,18 +1,25 @@
 #pragma once
 
 #include "billing/refresh_pass.h"
+#include "foundation/settings_reader.h"
 
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <cstdint>
 #include <functional>
 
-// The live refresh: about once a second, for as long as it runs, it takes the
-// rows of the item list, computes durations, fees and counts on a thread of
-// its own (one read of the settings file per pass) and hands the results
-// back. Taking and applying happen on the thread of `context` (the GUI
+// The live refresh: once a second, just after each whole second of the clock,
+// for as long as it runs, it takes the rows of the item list, computes
+// durations, fees and counts on a thread of its own and hands the results
+// back. Each pass reads the settings file (stably, so a file that another
+// program is rewriting in place is never seen half-written) and compares its
+// bytes with the last ones; tariffs and start times are read again only for
+// rows or files that changed. When the file cannot be read, the last good
+// values are used (no pass is shown before the first good read). Taking and applying happen on the thread of `context` (the GUI
 // thread), so the list is only ever touched there; the loop's thread waits
 // while `context`'s thread is busy, and never the other way round.
 class RefreshLoop : public QThread {
@@ -32,7 +39,7 @@ public:
     // Returns at once when the loop is not running. Call from context's thread.
     void stopAndWait();
 
-    // The pause between passes, in milliseconds.
+    // The period of the passes, in milliseconds.
     static constexpr int kPeriodMs = 1000;
 
 protected:
@@ -40,9 +47,15 @@ protected:
 
 private:
     bool runPass();
-    void pause();
+    void pauseUntilNextSecond();
 
     QObject *m_context;
     TakeRows m_take;
     ApplyResult m_apply;
+    // Used on the loop's thread only.
+    SettingsReader m_settings;
+    RefreshMemo m_memo;
+    // Guards the pause, so that a stop always wakes it.
+    QMutex m_pauseMutex;
+    QWaitCondition m_wake;
 };

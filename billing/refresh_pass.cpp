@@ -9,39 +9,81 @@ namespace {
 
 const QByteArray kUnreadable("\xce\xde\xb7\xa8\xca\xb6\xb1\xf0");  // 无法识别
 
-RefreshRowTexts runningRowTexts(const RefreshRow &row, const IniSnapshot &settings, DateTime now)
-{
-    const DateTime start = textToDateTime(row.startTime);
-    // Counted from the year 100 the figures would only mislead.
-    if (start == MinDateTime)
-        return {true, kUnreadable, kUnreadable};
-    const double seconds = timeDifference(now, start, TimeUnit::Seconds);
-    const QByteArray duration = listDurationText(splitDuration(realToInt(seconds)));
-    // Minutes are truncated from the same difference as the seconds, so the
-    // fee never runs ahead of the duration shown beside it.
-    const std::int32_t minutes = realToInt(seconds / 60.0);
-    return {true, duration, computeFee(settings, minutes, row.name)};
-}
-
 } // namespace
+
+bool RefreshMemo::covers(const QList<RefreshRow> &rows) const
+{
+    if (rows.size() != m_rows.size())
+        return false;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i].status == storedtext::kInUse && !m_rows[i].remembers(rows[i]))
+            return false;
+    }
+    return true;
+}
 
 RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSnapshot &settings,
                                      DateTime now)
 {
+    RefreshMemo fresh;
+    return computeRefreshPass(rows, settings, now, fresh);
+}
+
+RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSnapshot &settings,
+                                     DateTime now, RefreshMemo &memo)
+{
     RefreshPassResult result;
     result.rows.reserve(rows.size());
+    memo.m_rows.resize(rows.size());
     std::int32_t idle = 0;
-    for (const RefreshRow &row : rows) {
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const RefreshRow &row = rows[i];
         if (row.status == storedtext::kIdle)
             ++idle;
-        if (row.status == storedtext::kInUse)
-            result.rows.append(runningRowTexts(row, settings, now));
-        else
+        if (row.status != storedtext::kInUse) {
             result.rows.append(RefreshRowTexts{});
+            continue;
+        }
+        RefreshMemo::Row &known = memo.m_rows[i];
+        if (!known.remembers(row)) {
+            known = RefreshMemo::Row{};
+            known.filled = true;
+            known.name = row.name;
+            known.startText = row.startTime;
+            known.start = textToDateTime(row.startTime);
+            known.tariff = readTariff(settings, row.name);
+        }
+        // Counted from the year 100 the figures would only mislead.
+        if (known.start == MinDateTime) {
+            result.rows.append({true, kUnreadable, kUnreadable});
+            continue;
+        }
+        const double seconds = timeDifference(now, known.start, TimeUnit::Seconds);
+        // Minutes are truncated from the same difference as the seconds, so
+        // the fee never runs ahead of the duration shown beside it.
+        const std::int32_t minutes = realToInt(seconds / 60.0);
+        if (!known.hasFee || known.minutes != minutes) {
+            known.hasFee = true;
+            known.minutes = minutes;
+            known.fee = feeText(known.tariff, minutes);
+        }
+        result.rows.append({true, listDurationText(splitDuration(realToInt(seconds))), known.fee});
     }
     const auto count = std::int32_t(rows.size());
     result.itemCount = intToText(count);
     result.idleCount = intToText(idle);
     result.inUseCount = realToText(double(count) - double(idle));
+    return result;
+}
+
+RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, SettingsReader &settings,
+                                     DateTime now, RefreshMemo &memo)
+{
+    if (settings.changed())
+        memo.clear();
+    static const IniSnapshot kNothingToLookUp;
+    const IniSnapshot &values = memo.covers(rows) ? kNothingToLookUp : settings.snapshot().values;
+    RefreshPassResult result = computeRefreshPass(rows, values, now, memo);
+    settings.dropSnapshot();
     return result;
 }

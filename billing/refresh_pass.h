@@ -2,6 +2,8 @@
 
 #include "foundation/datetime.h"
 #include "foundation/ini.h"
+#include "foundation/item_store.h"
+#include "foundation/settings_reader.h"
 
 #include <QByteArray>
 #include <QList>
@@ -41,6 +43,38 @@ struct RefreshPassResult {
     QByteArray inUseCount;        // all the other rows, unknown statuses included
 };
 
+// What one pass hands to the next, so that a pass over unchanged rows and
+// settings does not read the same start times and tariffs again: per row of
+// the last pass, its name, start-time text, start, tariff and last fee. A row
+// is reused only while its name and start-time text are the same; clear() it
+// whenever the settings change.
+class RefreshMemo {
+public:
+    void clear() { m_rows.clear(); }
+    // True when every running row of `rows` is remembered, so that a pass
+    // over them reads nothing from the settings.
+    bool covers(const QList<RefreshRow> &rows) const;
+
+private:
+    friend RefreshPassResult computeRefreshPass(const QList<RefreshRow> &, const IniSnapshot &,
+                                                DateTime, RefreshMemo &);
+    struct Row {
+        bool filled = false;
+        QByteArray name;
+        QByteArray startText;
+        DateTime start = 0;
+        Tariff tariff;
+        bool hasFee = false;
+        std::int32_t minutes = 0;
+        QByteArray fee;  // of `minutes`
+        bool remembers(const RefreshRow &row) const
+        {
+            return filled && name == row.name && startText == row.startTime;
+        }
+    };
+    QList<Row> m_rows;
+};
+
 // A row is running when its status is "使用中" byte for byte; its elapsed
 // time runs from its start-time text to `now`. When that text does not read
 // as a date-time, duration and fee both read "无法识别". Duration and fee
@@ -48,3 +82,13 @@ struct RefreshPassResult {
 // The tariff of each running row is read from `settings` by the row's name.
 RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSnapshot &settings,
                                      DateTime now);
+// The same, reusing and refilling what the memo holds from the last pass;
+// the results are those of the pass without memo.
+RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSnapshot &settings,
+                                     DateTime now, RefreshMemo &memo);
+// The same with the settings as the reader last read them (after its
+// update()): the memo is cleared when they changed, the content is parsed
+// only when the memo cannot answer every look-up, and the parse is dropped
+// afterwards, so that between passes only the file's bytes are held.
+RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, SettingsReader &settings,
+                                     DateTime now, RefreshMemo &memo);

@@ -2,6 +2,7 @@
 
 #include "foundation/codepage.h"
 #include "foundation/file_errors.h"
+#include "foundation/stable_read.h"
 #include "foundation/texts.h"
 
 #include <QDir>
@@ -180,6 +181,7 @@ Result writeWholeFile(const QByteArray &path, std::initializer_list<QByteArray> 
     if (!file.commit())
         return Result::failure(describeLastFailure(what, filePath));
     syncFolder(filePath);
+    noteWholeFileWritten(path);
     return Result::success();
 }
 

@@ -49,7 +49,11 @@ QList<QByteArray> listSectionNames(const QByteArray &path)
 
 SettingsSnapshot readSettingsSnapshot(const QByteArray &path)
 {
-    const QByteArray content = readWholeFile(path);
+    return settingsSnapshotFromContent(readWholeFile(path));
+}
+
+SettingsSnapshot settingsSnapshotFromContent(const QByteArray &content)
+{
     return {sectionNamesIn(content), IniSnapshot::fromContent(content)};
 }
 

@@ -40,6 +40,8 @@ struct SettingsSnapshot {
     IniSnapshot values;
 };
 SettingsSnapshot readSettingsSnapshot(const QByteArray &path);
+// The same from content already read.
+SettingsSnapshot settingsSnapshotFromContent(const QByteArray &content);
 
 // Removes the first section whose header line begins with "[" and names the
 // item (as listSectionNames gives the name: "[ A ] note" names "A"), from

@@ -2,6 +2,8 @@
 
 #include "foundation/codepage.h"
 
+#include <algorithm>
+
 namespace {
 
 struct ColumnLayout {
@@ -32,6 +34,63 @@ void ItemListModel::reload(QList<RowTexts> rows)
     m_rows = std::move(rows);
     ++m_generation;
     endResetModel();
+}
+
+void ItemListModel::update(QList<RowTexts> rows)
+{
+    // Into or out of an empty list there is no selection or scroll position
+    // to keep, and views take a reset faster than as many row insertions.
+    if (m_rows.isEmpty() || rows.isEmpty()) {
+        reload(std::move(rows));
+        return;
+    }
+    const qsizetype oldCount = m_rows.size();
+    const qsizetype newCount = rows.size();
+    // The rows that keep their name at the start and at the end of the list;
+    // a command adds, removes or changes items in one place, so whatever lies
+    // between is short.
+    qsizetype head = 0;
+    while (head < oldCount && head < newCount && m_rows[head][Name] == rows[head][Name])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < oldCount - head && tail < newCount - head
+           && m_rows[oldCount - 1 - tail][Name] == rows[newCount - 1 - tail][Name])
+        ++tail;
+    // In the middle, rows in place are changed and the rest removed or
+    // inserted at the middle's end.
+    const qsizetype inPlace = std::min(oldCount, newCount) - head - tail;
+    const qsizetype middleEnd = head + inPlace;
+    if (oldCount > newCount) {
+        beginRemoveRows({}, int(middleEnd), int(middleEnd + oldCount - newCount - 1));
+        m_rows.remove(middleEnd, oldCount - newCount);
+        endRemoveRows();
+    } else if (newCount > oldCount) {
+        beginInsertRows({}, int(middleEnd), int(middleEnd + newCount - oldCount - 1));
+        m_rows.insert(middleEnd, newCount - oldCount, RowTexts{});
+        for (qsizetype row = middleEnd; row < middleEnd + newCount - oldCount; ++row)
+            m_rows[row] = rows[row];
+        endInsertRows();
+    }
+    ++m_generation;
+    // Every row now stands where it stands in `rows`; announce changed rows
+    // in runs, one signal per run.
+    qsizetype runStart = -1;
+    const auto endRun = [&](qsizetype end) {
+        if (runStart >= 0)
+            emit dataChanged(index(int(runStart), 0), index(int(end - 1), ColumnCount - 1),
+                             {Qt::DisplayRole});
+        runStart = -1;
+    };
+    for (qsizetype row = 0; row < newCount; ++row) {
+        if (m_rows[row] == rows[row]) {
+            endRun(row);
+            continue;
+        }
+        m_rows[row] = std::move(rows[row]);
+        if (runStart < 0)
+            runStart = row;
+    }
+    endRun(newCount);
 }
 
 QByteArray ItemListModel::cellText(int row, Column column) const
@@ -66,13 +125,25 @@ bool ItemListModel::applyRefresh(std::uint64_t generation, const RefreshPassResu
 {
     if (generation != m_generation || result.rows.size() != m_rows.size())
         return false;
-    for (int row = 0; row < result.rows.size(); ++row) {
+    // Every running row changes each second: one signal for the span of
+    // rows that changed instead of two per row.
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype row = 0; row < result.rows.size(); ++row) {
         const RefreshRowTexts &texts = result.rows[row];
         if (!texts.running)
             continue;
-        setCellText(row, Duration, texts.duration);
-        setCellText(row, Fee, texts.fee);
+        RowTexts &cells = m_rows[row];
+        if (cells[Duration] == texts.duration && cells[Fee] == texts.fee)
+            continue;
+        cells[Duration] = texts.duration;
+        cells[Fee] = texts.fee;
+        if (first < 0)
+            first = row;
+        last = row;
     }
+    if (first >= 0)
+        emit dataChanged(index(int(first), Duration), index(int(last), Fee), {Qt::DisplayRole});
     return true;
 }
 

@@ -10,8 +10,10 @@
 #include <cstdint>
 
 // The rows of the main window's item list: one row per item, eight GBK cell
-// texts each, shown as Unicode. Only reload() replaces the rows; every other
-// change is a cell change announced for that cell alone. GUI thread only.
+// texts each, shown as Unicode. Only reload() replaces the rows (a reset);
+// update() changes them row by row, applyRefresh() announces the span of
+// rows whose duration or fee changed, and a single cell change is announced
+// for that cell alone. GUI thread only.
 class ItemListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -32,6 +34,14 @@ public:
 
     // Replaces all rows and starts a new generation.
     void reload(QList<RowTexts> rows);
+    // Makes the rows equal to `rows` and starts a new generation, changing
+    // only what differs: rows are matched by name from both ends of the
+    // list; matched rows whose texts differ are announced with dataChanged,
+    // the unmatched middle as removals and insertions (rows in place whose
+    // name changed count as changed). Selections and the scroll position of
+    // views follow the rows that stay. Into or out of an empty list it is a
+    // reload().
+    void update(QList<RowTexts> rows);
     // Changes with every reload(); results computed from older rows are stale.
     std::uint64_t generation() const { return m_generation; }
 
@@ -42,7 +52,8 @@ public:
 
     // Name, status and start time of every row, for a refresh pass.
     RefreshRows refreshRows() const;
-    // Writes the duration and fee of the running rows. Returns false, writing
+    // Writes the duration and fee of the running rows, announced as one
+    // dataChanged over the rows that changed. Returns false, writing
     // nothing, when the rows were reloaded since the snapshot was taken.
     bool applyRefresh(std::uint64_t generation, const RefreshPassResult &result);
 

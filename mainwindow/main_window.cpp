@@ -6,9 +6,9 @@
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
 #include "foundation/datetime_format.h"
+#include "foundation/file_change_watch.h"
 #include "foundation/ini.h"
 #include "foundation/item_store.h"
-#include "foundation/numbers.h"
 #include "foundation/prompts.h"
 #include "foundation/storage_paths.h"
 #include "foundation/stored_texts.h"
@@ -17,6 +17,7 @@
 #include "items/item_editor_window.h"
 #include "items/switch_window.h"
 #include "mainwindow/item_list_model.h"
+#include "mainwindow/item_list_rows.h"
 #include "mainwindow/ui_fonts.h"
 #include "widgets/anchor_layout.h"
 #include "widgets/app_icon.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QWindow>
 
 // Resources of a static library are only linked in when referenced.
@@ -102,23 +104,6 @@ QPushButton *addButton(QWidget *parent, const ButtonPlace &place)
     return button;
 }
 
-ItemListModel::RowTexts rowFromSettings(const IniSnapshot &settings, int position,
-                                        const QByteArray &name)
-{
-    static const QByteArray minutesSuffix = gbkFromUtf8(" 分钟");
-    static const QByteArray yuanSuffix = gbkFromUtf8(" 元");
-    ItemListModel::RowTexts row;
-    row[ItemListModel::Id] = intToText(position);
-    row[ItemListModel::Name] = name;
-    row[ItemListModel::Status] = settings.value(name, storedtext::kStatusKey, storedtext::kIdle);
-    row[ItemListModel::StartTime] = settings.value(name, storedtext::kStartTimeKey, storedtext::kNone);
-    row[ItemListModel::Duration] = storedtext::kNone;
-    row[ItemListModel::Fee] = storedtext::kNone;
-    row[ItemListModel::MinimumUnit] = settings.value(name, storedtext::kMinimumUnitKey) + minutesSuffix;
-    row[ItemListModel::OvertimePrice] = settings.value(name, storedtext::kOvertimePriceKey) + yuanSuffix;
-    return row;
-}
-
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
@@ -138,8 +123,15 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     m_colorizer.setWindows(this, m_list);
     m_colorizer.attach();
-    reloadItemList();
+    if (const Result loaded = reloadFromSettings(ReloadWhen::Always); !loaded)
+        m_startUpFailure = loaded.message();
     startRefreshLoop();
+    m_settingsWatch = new FileChangeWatch(storagePaths().settingsFilePath, this);
+    connect(m_settingsWatch, &FileChangeWatch::changed, this, [this] {
+        (void)reloadFromSettings(ReloadWhen::FileChanged);
+        if (m_settings.unsettled())
+            m_settingsWatch->checkAgainLater();
+    });
 }
 
 MainWindow::~MainWindow()
@@ -154,7 +146,8 @@ void MainWindow::buildButtons()
 {
     QWidget *form = centralWidget();
     connect(addButton(form, kAddButton), &QPushButton::clicked, this, &MainWindow::addItem);
-    connect(addButton(form, kRefreshButton), &QPushButton::clicked, this, &MainWindow::reloadItemList);
+    connect(addButton(form, kRefreshButton), &QPushButton::clicked, this,
+            &MainWindow::reloadAndTellFailure);
     QPushButton *historyButton = addButton(form, kHistoryButton);
     connect(historyButton, &QPushButton::clicked, this, &MainWindow::openHistory);
     m_formLayout->addAnchored(historyButton, kHistoryButton.geometry, Qt::TopEdge | Qt::RightEdge);
@@ -247,23 +240,60 @@ void MainWindow::applyRefresh(std::uint64_t generation, const RefreshPassResult 
 
 void MainWindow::reloadItemList()
 {
-    const SettingsSnapshot snapshot = readSettingsSnapshot(storagePaths().settingsFilePath);
-    const QList<QByteArray> &names = snapshot.itemNames;
-    const IniSnapshot &settings = snapshot.values;
-    QList<ItemListModel::RowTexts> rows;
-    rows.reserve(names.size());
-    for (int i = 0; i < names.size(); ++i)
-        rows.append(rowFromSettings(settings, i + 1, names[i]));
-    m_model->reload(std::move(rows));
+    // Commands report their own failures; their reload only keeps the rows.
+    (void)reloadFromSettings(ReloadWhen::Always);
+}
 
+void MainWindow::reloadAndTellFailure()
+{
+    if (const Result reloaded = reloadFromSettings(ReloadWhen::Always); !reloaded)
+        showFailure(reloaded.message());
+}
+
+Result MainWindow::reloadFromSettings(ReloadWhen when)
+{
+    const Result read = m_settings.update(storagePaths().settingsFilePath);
+    // Rows shown before stay when the file cannot be read whole.
+    if (!read || !m_settings.hasRead())
+        return read;
+    // A change noticed in the folder may be our own write, already shown.
+    if (when == ReloadWhen::FileChanged && !m_settings.changed())
+        return read;
+    // The rows of unchanged bytes are those built last time: no parse.
+    if (m_settings.changed() || !m_shownRows) {
+        m_shownRows = itemListRowsFrom(m_settings.snapshot());
+        m_settings.dropSnapshot();
+    }
+    const QByteArray selected = selectedName();
+    showSettings(*m_shownRows);
+    if (!selected.isEmpty())
+        selectItem(selected);
+    return read;
+}
+
+void MainWindow::showSettings(const ItemListRows &shown)
+{
+    m_model->update(shown.rows);
     // Read without a default: a missing status shows as idle but is neither
     // state, so like any unknown status it leaves the cell's colours alone.
-    for (int row = 0; row < names.size(); ++row) {
-        const QByteArray status = settings.value(names[row], storedtext::kStatusKey);
+    for (int row = 0; row < shown.storedStatuses.size(); ++row) {
+        const QByteArray &status = shown.storedStatuses[row];
         if (status == storedtext::kInUse)
             m_colorizer.setCellColors(row, ItemListModel::Status, kBlack, kInUseGreen);
         if (status == storedtext::kIdle)
             m_colorizer.setCellColors(row, ItemListModel::Status, kBlack, kWhite);
+    }
+}
+
+void MainWindow::selectItem(const QByteArray &name)
+{
+    if (selectedName() == name)
+        return;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->cellText(row, ItemListModel::Name) == name) {
+            m_list->selectRow(row);
+            return;
+        }
     }
 }
 
@@ -318,6 +348,17 @@ void MainWindow::startTiming()
     m_model->setCellText(row, ItemListModel::Status, storedtext::kInUse);
     m_model->setCellText(row, ItemListModel::StartTime, startTime);
     m_colorizer.setCellColors(row, ItemListModel::Status, kBlack, kInUseGreen);
+    noteOwnWrite();
+}
+
+void MainWindow::noteOwnWrite()
+{
+    // The cells already show what was written. Knowing the new bytes keeps
+    // the watch from reloading the list for them, which would blank every
+    // running row's duration and fee; the rows built for the old bytes no
+    // longer match them.
+    if (m_settings.update(storagePaths().settingsFilePath) && m_settings.changed())
+        m_shownRows.reset();
 }
 
 template <typename Window>
@@ -399,6 +440,9 @@ void MainWindow::showEvent(QShowEvent *event)
     if (!m_placed) {
         m_placed = true;
         placeWindow();
+        // Told once the window stands, so the operator sees which list it is.
+        if (!m_startUpFailure.isEmpty())
+            QTimer::singleShot(0, this, [this] { showFailure(m_startUpFailure); });
     }
 }
 

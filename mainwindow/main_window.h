@@ -2,6 +2,9 @@
 
 #include "billing/refresh_pass.h"
 #include "colouring/cell_colorizer.h"
+#include "foundation/result.h"
+#include "foundation/settings_reader.h"
+#include "mainwindow/item_list_rows.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,8 +13,10 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class AnchorLayout;
+class FileChangeWatch;
 class ItemListModel;
 class QAction;
 class QLabel;
@@ -33,7 +38,11 @@ public:
     ~MainWindow() override;
 
     // Rebuilds every row and the status colours from the settings file; the
-    // duration and fee cells read "无" until the next refresh pass.
+    // duration and fee cells read "无" until the next refresh pass. Only rows
+    // that differ change; the selected item stays selected. A file that
+    // cannot be read, or keeps changing while it is read, leaves the rows as
+    // they were. The list also reloads by itself when another program
+    // changes the file.
     void reloadItemList();
 
     ItemListModel *itemListModel() const { return m_model; }
@@ -85,6 +94,12 @@ private:
     void nameForScreenReaders();
     void placeWindow();
     void startRefreshLoop();
+    enum class ReloadWhen { Always, FileChanged };
+    Result reloadFromSettings(ReloadWhen when);
+    void showSettings(const ItemListRows &shown);
+    void reloadAndTellFailure();
+    void selectItem(const QByteArray &name);
+    void noteOwnWrite();
     void applyRefresh(std::uint64_t generation, const RefreshPassResult &result);
     void enableMenuFor(const QByteArray &status);
     QByteArray selectedName() const;
@@ -101,5 +116,9 @@ private:
     std::array<QLabel *, 6> m_statusParts{};
     QList<QPointer<QWidget>> m_historyWindows;
     std::unique_ptr<RefreshLoop> m_refreshLoop;
+    SettingsReader m_settings;
+    std::optional<ItemListRows> m_shownRows;  // built from m_settings.content()
+    FileChangeWatch *m_settingsWatch = nullptr;
+    QString m_startUpFailure;
     bool m_placed = false;
 };

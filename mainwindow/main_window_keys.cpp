@@ -28,7 +28,9 @@ void addKeyCommand(QWidget *scope, Qt::ShortcutContext context, const QList<QKey
 
 void MainWindow::buildKeyboardCommands()
 {
-    addKeyCommand(this, Qt::WindowShortcut, {QKeySequence(Qt::Key_F5)}, [this] { reloadItemList(); });
+    // F5 is the refresh button's key, failure message included.
+    addKeyCommand(this, Qt::WindowShortcut, {QKeySequence(Qt::Key_F5)},
+                  [this] { reloadAndTellFailure(); });
     addKeyCommand(this, Qt::WindowShortcut, {QKeySequence(Qt::CTRL | Qt::Key_N)}, [this] { addItem(); });
     // The row commands act on the list only, so that Enter in a dialog or a
     // future text field is never taken for a checkout.

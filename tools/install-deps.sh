@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     fonts-wqy-microhei fonts-noto-cjk
-    xvfb xauth xdotool imagemagick
+    xvfb xauth xdotool imagemagick x11-utils
     qt6-qpa-plugins qt6-translations-l10n
     dpkg-dev file desktop-file-utils appstream
 )

@@ -129,4 +129,41 @@ TEST(RefreshPassTest, UnreadableStartTimeIsShownAsSuch)
     }
 }
 
+// Passes that reuse what the last one read give what a fresh pass gives,
+// whatever changed in between: the clock (across minutes and the initial
+// period), a start time, an item in a row, a status, the number of rows.
+TEST(RefreshPassTest, MemoNeverChangesTheResults)
+{
+    struct Step {
+        const char *label;
+        QList<RefreshRow> rows;
+        int elapsedSeconds;  // added to kNow
+    };
+    const RefreshRow s1 = runningRow("S1", startedSecondsAgo(4 * 3600 - 30));
+    const RefreshRow cheap = runningRow("Cheap", startedSecondsAgo(59));
+    const RefreshRow idle{"Cheap", storedtext::kIdle, storedtext::kNone};
+    const Step steps[] = {
+        {"first pass", {s1, cheap}, 0},
+        {"a second later", {s1, cheap}, 1},
+        {"into the next minute", {s1, cheap}, 2},
+        {"beyond the initial period", {s1, cheap}, 90},
+        {"restarted", {runningRow("S1", startedSecondsAgo(10)), cheap}, 90},
+        {"rows swapped", {cheap, s1}, 91},
+        {"checked out", {s1, idle}, 92},
+        {"started again", {s1, cheap}, 93},
+        {"unreadable start", {runningRow("S1", storedtext::kNone), cheap}, 94},
+        {"fewer rows", {cheap}, 95},
+        {"unknown item", {runningRow("Gone", startedSecondsAgo(5)), cheap}, 96},
+    };
+    RefreshMemo memo;
+    for (const Step &step : steps) {
+        const DateTime now = kNow + step.elapsedSeconds / 86400.0;
+        const RefreshPassResult fresh = computeRefreshPass(step.rows, settings(), now);
+        const RefreshPassResult reused = computeRefreshPass(step.rows, settings(), now, memo);
+        EXPECT_EQ(reused.rows, fresh.rows) << step.label;
+        EXPECT_EQ(reused.inUseCount, fresh.inUseCount) << step.label;
+        EXPECT_TRUE(memo.covers(step.rows)) << step.label;
+    }
+}
+
 } // namespace

@@ -2,10 +2,13 @@
 
 #include "foundation/datetime.h"
 #include "foundation/datetime_format.h"
+#include "foundation/files.h"
 #include "foundation/stored_texts.h"
 #include "tests/support/test_support.h"
 
-#include <QElapsedTimer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <memory>
@@ -18,19 +21,17 @@ const DateTime kNow = *dateTimeFromFields({2025, 7, 4, 16, 4, 5});
 // loop sends back.
 struct FakeList {
     int takes = 0;
-    QList<qint64> takenAtMs;
-    QElapsedTimer clock;
+    QList<qint64> takenAtClockMs;  // milliseconds since the epoch
     QList<std::uint64_t> appliedGenerations;
     QList<RefreshPassResult> applied;
 
     std::unique_ptr<RefreshLoop> loopOn(QObject *context)
     {
-        clock.start();
         return std::make_unique<RefreshLoop>(
             context,
             [this] {
                 ++takes;
-                takenAtMs.append(clock.elapsed());
+                takenAtClockMs.append(QDateTime::currentMSecsSinceEpoch());
                 return RefreshRows{std::uint64_t(takes),
                                    {{"S1", storedtext::kInUse, "2025/07/04 15:04:05"}}};
             },
@@ -50,6 +51,7 @@ private slots:
     void init();
     void cleanup();
     void passesComeAboutOnceASecond();
+    void passesFollowTheFileAndKeepTheLastGoodValues();
     void stopsPromptlyAtAnyMoment();
     void stopsWhileAPassWaitsForTheBusyGuiThread();
     void destroyingARunningLoopStopsIt();
@@ -79,16 +81,38 @@ void TestRefreshLoop::passesComeAboutOnceASecond()
     loop->start();
     QTRY_VERIFY_WITH_TIMEOUT(list.applied.size() >= 3, 10000);
     loop->stopAndWait();
-    // A whole pause lies between two passes.
-    for (int i = 1; i < list.takenAtMs.size(); ++i)
-        QVERIFY2(list.takenAtMs[i] - list.takenAtMs[i - 1] >= RefreshLoop::kPeriodMs,
-                 qPrintable(QString::number(list.takenAtMs[i] - list.takenAtMs[i - 1])));
+    // Passes follow the seconds of the clock: never two in the same second.
+    for (int i = 1; i < list.takenAtClockMs.size(); ++i)
+        QVERIFY2(list.takenAtClockMs[i] / 1000 > list.takenAtClockMs[i - 1] / 1000,
+                 qPrintable(QString::number(list.takenAtClockMs[i] - list.takenAtClockMs[i - 1])));
     // Each result comes back with the generation of the rows it was made from.
     for (int i = 0; i < list.appliedGenerations.size(); ++i)
         QCOMPARE(list.appliedGenerations[i], std::uint64_t(i + 1));
     QCOMPARE(list.applied[0].rows[0].duration, gbk("1 时 0 分"));
     QCOMPARE(list.applied[0].rows[0].fee, QByteArray("70"));
     QCOMPARE(list.applied[0].itemCount, QByteArray("1"));
+}
+
+void TestRefreshLoop::passesFollowTheFileAndKeepTheLastGoodValues()
+{
+    FakeList list;
+    QObject context;  // goes first: results still queued for it are dropped
+    auto loop = list.loopOn(&context);
+    loop->start();
+    QTRY_VERIFY_WITH_TIMEOUT(!list.applied.isEmpty(), 5000);
+    QCOMPARE(list.applied.last().rows[0].fee, QByteArray("70"));
+    // A changed tariff shows at a following pass.
+    m_storage->writeSettings(gbk("[S1]\r\n初始时段=240\r\n初始费用=90\r\n最小单位=30\r\n超时单价=20\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(list.applied.last().rows[0].fee, QByteArray("90"), 5000);
+    // A file that cannot be read leaves the last good tariff in use, rather
+    // than showing the fee of no tariff at all.
+    const QString path = platformPath(m_storage->settingsPath());
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path));
+    const qsizetype seen = list.applied.size();
+    QTRY_VERIFY_WITH_TIMEOUT(list.applied.size() >= seen + 2, 5000);
+    QCOMPARE(list.applied.last().rows[0].fee, QByteArray("90"));
+    loop->stopAndWait();
 }
 
 void TestRefreshLoop::stopsPromptlyAtAnyMoment()

@@ -29,6 +29,35 @@ QList<ItemListModel::RowTexts> rows(bool swapped = false)
     return swapped ? QList<ItemListModel::RowTexts>{b, a} : QList<ItemListModel::RowTexts>{a, b};
 }
 
+// Rows as a full reload builds them: numbered from 1, idle, one per name; a
+// name written "A*" is running.
+QList<ItemListModel::RowTexts> listOf(const QByteArrayList &names)
+{
+    QList<ItemListModel::RowTexts> list;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const bool running = names[i].endsWith('*');
+        const QByteArray name = running ? names[i].chopped(1) : names[i];
+        ItemListModel::RowTexts texts = row("", "", running ? storedtext::kInUse : storedtext::kIdle,
+                                            running ? "2025/07/04 15:04:05" : storedtext::kNone);
+        texts[ItemListModel::Id] = QByteArray::number(i + 1);
+        texts[ItemListModel::Name] = name;
+        list.append(texts);
+    }
+    return list;
+}
+
+QList<ItemListModel::RowTexts> rowsOf(const ItemListModel &model)
+{
+    QList<ItemListModel::RowTexts> list;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        ItemListModel::RowTexts texts;
+        for (int c = 0; c < ItemListModel::ColumnCount; ++c)
+            texts[c] = model.cellText(r, ItemListModel::Column(c));
+        list.append(texts);
+    }
+    return list;
+}
+
 const IniSnapshot kSettings = IniSnapshot::fromContent(
     gbk("[A]\r\n初始时段=240\r\n初始费用=70\r\n最小单位=30\r\n超时单价=20\r\n"
         "[B]\r\n初始时段=60\r\n初始费用=10\r\n最小单位=15\r\n超时单价=8\r\n"));
@@ -44,6 +73,9 @@ private slots:
     void refreshWritesRunningRowsOnly();
     void reloadBetweenTakeAndApplyDropsTheResult();
     void outsideTheRowsNothingHappens();
+    void updateGivesTheRowsOfAFullReload_data();
+    void updateGivesTheRowsOfAFullReload();
+    void updateOfOneItemAnnouncesOnlyItsRows();
 };
 
 void TestItemListModel::staysConsistentThroughEveryChange()
@@ -79,6 +111,7 @@ void TestItemListModel::refreshWritesRunningRowsOnly()
     ItemListModel model;
     model.reload(rows());
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     const RefreshRows taken = model.refreshRows();
     QCOMPARE(taken.rows.size(), 2);
     QCOMPARE(taken.rows[0].name, QByteArray("A"));
@@ -89,6 +122,13 @@ void TestItemListModel::refreshWritesRunningRowsOnly()
     QCOMPARE(model.cellText(1, ItemListModel::Duration), QByteArray(storedtext::kNone));
     QCOMPARE(model.data(model.index(0, ItemListModel::Duration)).toString(), QString::fromUtf8("1 时 0 分"));
     QCOMPARE(reset.size(), 0);
+    // One announcement for both cells of the one running row.
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][0].toModelIndex(), model.index(0, ItemListModel::Duration));
+    QCOMPARE(changed[0][1].toModelIndex(), model.index(0, ItemListModel::Fee));
+    // The same texts again: nothing to announce.
+    QVERIFY(model.applyRefresh(taken.generation, computeRefreshPass(taken.rows, kSettings, kNow)));
+    QCOMPARE(changed.size(), 1);
 }
 
 void TestItemListModel::reloadBetweenTakeAndApplyDropsTheResult()
@@ -121,6 +161,95 @@ void TestItemListModel::outsideTheRowsNothingHappens()
     QCOMPARE(changed.size(), 0);
     QCOMPARE(model.cellText(2, ItemListModel::Name), QByteArray());
     QCOMPARE(model.cellText(-1, ItemListModel::Name), QByteArray());
+}
+
+void TestItemListModel::updateGivesTheRowsOfAFullReload_data()
+{
+    QTest::addColumn<QByteArrayList>("before");
+    QTest::addColumn<QByteArrayList>("after");
+    QTest::addColumn<int>("insertedOrRemoved");  // rows, inserted positive
+
+    using L = QByteArrayList;
+    QTest::newRow("unchanged") << L{"A", "B*", "C"} << L{"A", "B*", "C"} << 0;
+    QTest::newRow("one starts") << L{"A", "B", "C"} << L{"A", "B*", "C"} << 0;
+    QTest::newRow("added at the end") << L{"A", "B"} << L{"A", "B", "N"} << 1;
+    QTest::newRow("added first") << L{"A", "B"} << L{"N", "A", "B"} << 1;
+    QTest::newRow("first removed") << L{"A", "B", "C"} << L{"B", "C"} << -1;
+    QTest::newRow("middle removed") << L{"A", "B*", "C"} << L{"A", "C"} << -1;
+    QTest::newRow("last removed") << L{"A", "B", "C"} << L{"A", "B"} << -1;
+    QTest::newRow("renamed") << L{"A", "B", "C"} << L{"A", "X", "C"} << 0;
+    QTest::newRow("swapped") << L{"A", "B*", "C", "D"} << L{"A", "C", "B*", "D"} << 0;
+    QTest::newRow("all new, more") << L{"A", "B"} << L{"X", "Y", "Z"} << 1;
+    QTest::newRow("all new, fewer") << L{"A", "B", "C"} << L{"X"} << -2;
+    QTest::newRow("from empty") << L{} << L{"A", "B"} << 0;
+    QTest::newRow("to empty") << L{"A", "B"} << L{} << 0;
+    QTest::newRow("twice the same name") << L{"A", "A", "B"} << L{"A", "B"} << -1;
+}
+
+void TestItemListModel::updateGivesTheRowsOfAFullReload()
+{
+    QFETCH(QByteArrayList, before);
+    QFETCH(QByteArrayList, after);
+    QFETCH(int, insertedOrRemoved);
+    ItemListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.reload(listOf(before));
+    // What the refresh passes wrote since the last load.
+    for (int r = 0; r < model.rowCount(); ++r) {
+        if (model.cellText(r, ItemListModel::Status) == storedtext::kInUse)
+            model.setCellText(r, ItemListModel::Fee, "70");
+    }
+    // The last row that keeps its name at the end stays the same item.
+    QPersistentModelIndex kept;
+    if (!before.isEmpty() && !after.isEmpty() && before.last() == after.last())
+        kept = model.index(model.rowCount() - 1, ItemListModel::Name);
+    const std::uint64_t generation = model.generation();
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+
+    model.update(listOf(after));
+    ItemListModel full;
+    full.reload(listOf(after));
+    QCOMPARE(rowsOf(model), rowsOf(full));
+    QVERIFY(model.generation() != generation);
+    // Into or out of an empty list: a reset, there being nothing to keep.
+    if (before.isEmpty() || after.isEmpty()) {
+        QCOMPARE(reset.size(), 1);
+        return;
+    }
+    QCOMPARE(reset.size(), 0);
+    int moved = 0;
+    for (const auto &signal : inserted)
+        moved += signal[2].toInt() - signal[1].toInt() + 1;
+    for (const auto &signal : removed)
+        moved -= signal[2].toInt() - signal[1].toInt() + 1;
+    QCOMPARE(moved, insertedOrRemoved);
+    QCOMPARE(inserted.size() + removed.size(), insertedOrRemoved == 0 ? 0 : 1);
+    if (kept.isValid())
+        QCOMPARE(kept.row(), model.rowCount() - 1);
+}
+
+void TestItemListModel::updateOfOneItemAnnouncesOnlyItsRows()
+{
+    ItemListModel model;
+    const QByteArrayList names = {"A", "B", "C", "D", "E"};
+    model.reload(listOf(names));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QByteArrayList started = names;
+    started[2] = "C*";
+    model.update(listOf(started));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][0].toModelIndex(), model.index(2, 0));
+    QCOMPARE(changed[0][1].toModelIndex(), model.index(2, ItemListModel::ColumnCount - 1));
+
+    // Removing the first item renumbers every later row: one run, one signal.
+    changed.clear();
+    model.update(listOf(started.mid(1)));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][0].toModelIndex(), model.index(0, 0));
+    QCOMPARE(changed[0][1].toModelIndex(), model.index(3, ItemListModel::ColumnCount - 1));
+    QCOMPARE(model.cellText(0, ItemListModel::Id), QByteArray("1"));
 }
 
 QTEST_MAIN(TestItemListModel)

@@ -2,6 +2,7 @@
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
 #include "foundation/datetime_format.h"
+#include "foundation/file_change_watch.h"
 #include "foundation/files.h"
 #include "foundation/item_store.h"
 #include "foundation/ini.h"
@@ -10,17 +11,21 @@
 #include "mainwindow/item_list_model.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/ui_fonts.h"
+#include "tests/support/in_place_writer.h"
 #include "tests/support/test_support.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -138,6 +143,13 @@ private slots:
     void refreshShowsDurationAndFee();
     void refreshCounts_data();
     void refreshCounts();
+    void outsideChangesReloadKeepingTheSelection_data();
+    void outsideChangesReloadKeepingTheSelection();
+    void ownWritesAreNotReloadedTwice();
+    void reloadKeepsTheScrollPosition();
+    void unreadableFileIsToldAndKeepsTheRows();
+    void fileWithoutSectionsIsAnEmptyStore();
+    void neverShowsAHalfWrittenFile();
     void closingEndsPromptlyAtAnyMoment();
     // Runs the application's event loop: last.
     void closingClosesTheHistoryWindows();
@@ -497,8 +509,10 @@ void TestMainWindow::startTimingFailureIsToldAndNotShownRunning()
     m_window->startTiming();
     QCOMPARE(answers.seen(), 1);
     QVERIFY2(answers.texts[0].contains(u("ROOMSETTING.ini")), qPrintable(answers.texts[0]));
-    // The list shows what the file holds: no item at all.
-    QCOMPARE(m_window->itemListModel()->rowCount(), 0);
+    // The file cannot be read back: the list keeps the rows it showed, the
+    // item still idle, so no one takes it for timed.
+    QCOMPARE(m_window->itemListModel()->rowCount(), 2);
+    QCOMPARE(cell(1, ItemListModel::Status), QByteArray(storedtext::kIdle));
 }
 
 void TestMainWindow::checkoutTurnsTheRowIdleAndWhite()
@@ -579,6 +593,187 @@ void TestMainWindow::refreshCounts()
     // An unknown status is counted, but its cells are left alone.
     if (m_window->itemListModel()->rowCount() == 3)
         QCOMPARE(gbkToUnicode(cell(2, ItemListModel::Duration)), u("无"));
+}
+
+void TestMainWindow::outsideChangesReloadKeepingTheSelection_data()
+{
+    QTest::addColumn<bool>("replace");  // by rename, else rewritten in place
+    QTest::newRow("replaced") << true;
+    QTest::newRow("in place") << false;
+}
+
+void TestMainWindow::outsideChangesReloadKeepingTheSelection()
+{
+    QFETCH(bool, replace);
+    m_storage->writeSettings(exampleSettings());
+    openWindow();
+    m_window->itemListView()->selectRow(1);
+    // Another program puts a new item first: S2 moves down and stays selected.
+    const QByteArray changed = section("S0", "空闲中", "无") + exampleSettings();
+    if (replace) {
+        const QString path = platformPath(m_storage->settingsPath());
+        writeFileBytes(m_storage->settingsPath() + ".new", changed);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(path + QStringLiteral(".new"), path));
+    } else {
+        m_storage->writeSettings(changed);
+    }
+    QTRY_COMPARE(m_window->itemListModel()->rowCount(), 3);
+    QCOMPARE(cell(0, ItemListModel::Name), QByteArray("S0"));
+    QCOMPARE(m_window->selectedRow(), 2);
+    QCOMPARE(cell(2, ItemListModel::Id), QByteArray("3"));
+    // The watch goes on after a replace: the next change shows as well.
+    m_storage->writeSettings(exampleSettings());
+    QTRY_COMPARE(m_window->itemListModel()->rowCount(), 2);
+    QCOMPARE(m_window->selectedRow(), 1);
+}
+
+void TestMainWindow::ownWritesAreNotReloadedTwice()
+{
+    // Idle items only: no refresh pass writes into the list.
+    m_storage->writeSettings(section("S1", "空闲中", "无") + section("S2", "空闲中", "无")
+                             + section("S3", "空闲中", "无"));
+    openWindow();
+    m_window->itemListView()->selectRow(1);
+    BoxAnswers answers({true});
+    ItemListModel *model = m_window->itemListModel();
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    m_window->deleteItem();
+    QCOMPARE(removed.size(), 1);
+    const qsizetype changesByTheCommand = changed.size();
+    const std::uint64_t afterDelete = model->generation();
+    // Long enough for the watch to have reported the write.
+    QTest::qWait(FileChangeWatch::kSettleMs * 6);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(changed.size(), changesByTheCommand);
+    QCOMPARE(model->generation(), afterDelete);
+
+    // Start timing writes the file without a reload: no reload follows
+    // either (every reload starts a new generation of rows; passes do not).
+    m_window->itemListView()->selectRow(0);
+    m_window->startTiming();
+    const std::uint64_t generation = model->generation();
+    QTest::qWait(FileChangeWatch::kSettleMs * 6);
+    QCOMPARE(model->generation(), generation);
+}
+
+void TestMainWindow::reloadKeepsTheScrollPosition()
+{
+    QByteArray settings;
+    for (int i = 0; i < 100; ++i)
+        settings += section(("R" + QByteArray::number(i)).constData(), "空闲中", "无");
+    m_storage->writeSettings(settings);
+    openWindow();
+    QTableView *list = m_window->itemListView();
+    list->selectRow(60);
+    list->scrollTo(list->model()->index(60, 0), QAbstractItemView::PositionAtTop);
+    const int scrolled = list->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    m_window->reloadItemList();
+    QCOMPARE(list->verticalScrollBar()->value(), scrolled);
+    QCOMPARE(m_window->selectedRow(), 60);
+}
+
+void TestMainWindow::unreadableFileIsToldAndKeepsTheRows()
+{
+    // At start-up: the message comes once the window stands.
+    const QString path = platformPath(m_storage->settingsPath());
+    QVERIFY(QDir().mkpath(path));
+    {
+        BoxAnswers answers({true});
+        openWindow();
+        QTRY_COMPARE(answers.seen(), 1);
+        QVERIFY2(answers.texts[0].contains(u("ROOMSETTING.ini")), qPrintable(answers.texts[0]));
+        QVERIFY2(answers.texts[0].contains(u("无法读取")), qPrintable(answers.texts[0]));
+        QCOMPARE(m_window->itemListModel()->rowCount(), 0);
+    }
+    // Readable again: the list shows it; unreadable once more: "刷新列表"
+    // tells so and keeps the rows.
+    QVERIFY(QDir().rmdir(path));
+    m_storage->writeSettings(exampleSettings());
+    m_window->reloadItemList();
+    QCOMPARE(m_window->itemListModel()->rowCount(), 2);
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path));
+    const auto buttons = m_window->findChildren<QPushButton *>();
+    const auto refresh = std::find_if(buttons.begin(), buttons.end(),
+                                      [](QPushButton *b) { return b->text() == u("刷新列表"); });
+    BoxAnswers answers({true});
+    QTest::mouseClick(*refresh, Qt::LeftButton);
+    QCOMPARE(answers.seen(), 1);
+    QVERIFY2(answers.texts[0].contains(u("ROOMSETTING.ini")), qPrintable(answers.texts[0]));
+    QCOMPARE(m_window->itemListModel()->rowCount(), 2);
+    QCOMPARE(cell(1, ItemListModel::Name), QByteArray("S2"));
+}
+
+void TestMainWindow::fileWithoutSectionsIsAnEmptyStore()
+{
+    m_storage->writeSettings("no section here\r\nkey=value\r\n");
+    BoxAnswers answers({true});
+    openWindow();
+    const auto buttons = m_window->findChildren<QPushButton *>();
+    const auto refresh = std::find_if(buttons.begin(), buttons.end(),
+                                      [](QPushButton *b) { return b->text() == u("刷新列表"); });
+    QTest::mouseClick(*refresh, Qt::LeftButton);
+    QTest::qWait(100);
+    QCOMPARE(answers.seen(), 0);
+    QCOMPARE(m_window->itemListModel()->rowCount(), 0);
+}
+
+void TestMainWindow::neverShowsAHalfWrittenFile()
+{
+    // Two whole versions of 100 items: all running at a fee of 70, or the
+    // first 50 running at 90 and the rest idle. A cut read would show fewer
+    // rows, a running item as idle ("状态" cut off) or a fee of 0 (tariff
+    // cut off).
+    setFixedCurrentDateTime(kS1Start + 600 / 86400.0);
+    QByteArray allRunning;
+    QByteArray halfRunning;
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray name = "R" + QByteArray::number(i);
+        allRunning += section(name.constData(), "使用中", "2025/07/04 15:04:05");
+        QByteArray other = section(name.constData(), i < 50 ? "使用中" : "空闲中",
+                                   i < 50 ? "2025/07/04 15:04:05" : "无");
+        halfRunning += other.replace(gbk("初始费用=70"), gbk("初始费用=90"));
+    }
+    m_storage->writeSettings(allRunning);
+    openWindow();
+    const QStringList idleCounts = {u("0"), u("50")};
+    // Both versions have been shown whole at some time.
+    bool shownAll = false;
+    bool shownHalf = false;
+    const auto shownBoth = [&](MainWindow *window) {
+        const QByteArray last = window->itemListModel()->cellText(99, ItemListModel::Status);
+        (last == storedtext::kIdle ? shownHalf : shownAll) = true;
+        return shownAll && shownHalf;
+    };
+    int passesSeen = 0;
+    {
+        InPlaceWriter writer(m_storage->settingsPath(), {halfRunning, allRunning}, 400);
+        QElapsedTimer running;
+        running.start();
+        while (writer.rewrites() < 12 || passesSeen < 3 || !shownBoth(m_window.get())) {
+            m_window->reloadItemList();
+            QTest::qWait(15);
+            const ItemListModel *model = m_window->itemListModel();
+            QCOMPARE(model->rowCount(), 100);
+            for (int r = 0; r < 100; ++r) {
+                const QByteArray status = cell(r, ItemListModel::Status);
+                QVERIFY2(status == storedtext::kInUse || (r >= 50 && status == storedtext::kIdle),
+                         qPrintable(QString::number(r)));
+                const QByteArray fee = cell(r, ItemListModel::Fee);
+                QVERIFY2(fee == storedtext::kNone || fee == "70" || fee == "90", fee.constData());
+            }
+            const QString items = m_window->statusPart(1)->text();
+            if (items != u("0")) {
+                QCOMPARE(items, u("100"));
+                QVERIFY(idleCounts.contains(m_window->statusPart(3)->text()));
+                ++passesSeen;
+            }
+            QVERIFY(running.elapsed() < 60000);
+        }
+    }
 }
 
 void TestMainWindow::closingEndsPromptlyAtAnyMoment()

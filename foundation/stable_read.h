@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Reading a whole file that another program may be rewriting in place
+// (truncate, then write in pieces) at the same moment, so that the content
+// read is one that the file held as a whole, never a cut or mixed one.
+//
+// A read counts as stable when the file's size and modification and change
+// times are the same before and after it, it delivered exactly that size, and
+// either the file had not been written for a short while before the read
+// (a writer pausing longer than that between its pieces cannot be told
+// apart), or the bytes equal `known` (content accepted earlier, not empty),
+// or the file is exactly as this program's last atomic replace of it left it
+// (see noteWholeFileWritten). A read that is not stable is tried again, a
+// few milliseconds apart, until the file has been quiet for that while (a
+// quarter of a second) or a little longer has passed. A file that was just
+// written by another program therefore holds the caller up for as long.
+struct StableRead {
+    enum class Outcome {
+        Read,        // content holds the whole, stable content
+        Missing,     // no file by that name: an empty store
+        Unsettled,   // kept changing while it was read; content is empty
+        Unreadable,  // exists but cannot be read (a folder, no permission, an I/O error)
+    };
+    Outcome outcome = Outcome::Missing;
+    QByteArray content;
+    QString failure;  // Unreadable: a Chinese message naming the file and the reason
+    bool sameAsKnown = false;  // Read: content equals `known`
+};
+
+StableRead readStableFile(const QByteArray &path, const QByteArray &known = {});
+
+// Records that this program has just replaced the whole file by an atomic
+// rename, so that a read finding the file just as it was left needs no wait:
+// its content is one whole version. Safe from any thread.
+void noteWholeFileWritten(const QByteArray &path);
