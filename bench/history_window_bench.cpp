@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QListWidget>
 #include <QTableView>
@@ -95,7 +96,9 @@ void BM_OpenMonthInHistoryWindow(benchmark::State &state)
         state.PauseTiming();
         peakGrowth = qMax(peakGrowth, peak->growth());
         ticker.stop();
-        qobject_cast<HistoryTableModel *>(table->model())->setRecords({});
+        // The table shows the records through the search's proxy.
+        auto *shown = qobject_cast<QAbstractProxyModel *>(table->model());
+        qobject_cast<HistoryTableModel *>(shown ? shown->sourceModel() : table->model())->setRecords({});
         timer.start();
         benchmark::DoNotOptimize(gbkToUnicode(bytes).constData());
         floorNs += timer.nsecsElapsed();

@@ -1,5 +1,6 @@
 #include "billing/bill.h"
 
+#include "billing/bill_texts.h"
 #include "billing/duration.h"
 #include "billing/fee.h"
 #include "foundation/datetime_format.h"
@@ -10,16 +11,7 @@
 
 namespace {
 
-// GBK texts of the bill.
-const QByteArray kHoursWord(" \xca\xb1 ");                              // " 时 "
-const QByteArray kMinutesWord(" \xb7\xd6");                             // " 分"
-const QByteArray kSecondsWord(" \xc3\xeb");                             // " 秒"
-const QByteArray kPeriodSuffix(" \xd0\xa1\xca\xb1 0 \xb7\xd6");         // " 小时 0 分"
-const QByteArray kMinuteUnitSuffix(" \xb7\xd6\xd6\xd3");                // " 分钟"
-const QByteArray kHourlyPriceSuffix(" \xd4\xaa / \xd0\xa1\xca\xb1");    // " 元 / 小时"
-const QByteArray kYuanSuffix(" \xd4\xaa");                              // " 元"
-const QByteArray kYuanSign("\xa3\xa4");                                 // "￥"
-const QByteArray kNoOvertime("\xce\xb4\xb3\xac\xca\xb1");               // "未超时"
+using namespace billtext;
 
 // The tariff that the fee rule would read from the store for these texts.
 Tariff tariffOf(const StoredBillTexts &stored)

@@ -1,5 +1,6 @@
 #include "history/history_window.h"
 
+#include "books/history_books_panel.h"
 #include "foundation/codepage.h"
 #include "foundation/storage_paths.h"
 #include "history/file_search.h"
@@ -113,6 +114,13 @@ void HistoryWindow::buildLayout()
     m_unreadableLabel->setFont(uiFont(12));
     m_unreadableLabel->hide();
 
+    // Search, statistics and export in the free space under the month list;
+    // the count shows the rows the search lets through.
+    m_books = new HistoryBooksPanel(m_table, this);
+    m_books->setGeometry(9, 385, 140, 210);
+    connect(m_books, &HistoryBooksPanel::shownRowCountChanged, m_countLabel,
+            [this](int count) { m_countLabel->setText(recordCountText(count)); });
+
     // Selection, not the current row: the list makes its first row current
     // when it takes the focus, and that must not count as a choice.
     connect(m_monthList, &QListWidget::itemSelectionChanged, this, &HistoryWindow::showChosenMonth);
@@ -139,6 +147,7 @@ void HistoryWindow::showChosenMonth()
     if (chosen.isEmpty())
         return;
     const QByteArray path = chosen.first()->data(Qt::UserRole).toByteArray();
+    m_books->setMonthFile(path);
     const quint64 request = ++m_latestRequest;
     // A month of a hundred thousand records, or a file on a slow disk, takes
     // a noticeable time to read.
@@ -159,9 +168,9 @@ void HistoryWindow::showRecords(quint64 request, const HistoryRecords &records, 
     // An earlier choice that took longer to read must not replace a later one.
     if (request != m_latestRequest)
         return;
-    m_countLabel->setText(recordCountText(records.count()));
     const QString note = readingNote(records, failure);
     m_unreadableLabel->setText(note);
     m_unreadableLabel->setVisible(!note.isEmpty());
+    // The count follows the rows shown, through the books panel.
     m_model->setRecords(records);
 }

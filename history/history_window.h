@@ -7,6 +7,7 @@ class QListWidget;
 class QTableView;
 class HistoryRecords;
 class HistoryTableModel;
+class HistoryBooksPanel;
 
 // Browses the history files: on the left the months that have a file, oldest
 // first, as "yyyyMM.WD" entries; choosing one reads that file afresh and
@@ -39,6 +40,7 @@ private:
     QLabel *m_countLabel = nullptr;
     QLabel *m_unreadableLabel = nullptr;
     HistoryTableModel *m_model = nullptr;
+    HistoryBooksPanel *m_books = nullptr;
     quint64 m_latestRequest = 0;
     bool m_fitted = false;
 };

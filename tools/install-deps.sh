@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     cmake g++ make ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-charts-dev libqt6opengl6-dev
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     fonts-wqy-microhei fonts-noto-cjk

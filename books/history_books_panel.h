@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPointer>
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class RecordsProxyModel;
+class StatisticsWindow;
+
+// The history window's part of the books, for the free space under its month
+// list: a search box that filters the records as typed, "营业统计" opening
+// the statistics window on the chosen month, and "导出CSV" saving the rows
+// shown. Puts a RecordsProxyModel between the table and its model, and makes
+// the column titles sort (ascending, descending, file order).
+class HistoryBooksPanel : public QWidget {
+    Q_OBJECT
+public:
+    // Takes over the table's model as the source of the rows shown.
+    HistoryBooksPanel(QTableView *table, QWidget *parent);
+
+    // The month file whose records the table shows.
+    void setMonthFile(const QByteArray &path);
+
+    RecordsProxyModel *proxy() const { return m_proxy; }
+
+signals:
+    // The number of rows shown changed (filter, new month).
+    void shownRowCountChanged(int count);
+
+private:
+    void buildLayout();
+    void reportShownRows();
+    void openStatistics();
+    void exportShownRows();
+
+    QTableView *m_table;
+    RecordsProxyModel *m_proxy;
+    QLineEdit *m_searchBox = nullptr;
+    QPushButton *m_statisticsButton = nullptr;
+    QPushButton *m_exportButton = nullptr;
+    QByteArray m_monthFile;
+    QPointer<StatisticsWindow> m_statistics;
+};

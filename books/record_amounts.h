@@ -1,0 +1,58 @@
+#pragma once
+
+#include "foundation/datetime.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+#include <cstdint>
+#include <optional>
+
+// Reads the amounts of a checkout back from the texts of its history record,
+// GBK bytes as stored. Only the forms that the bill writes are read; any other
+// text (a foreign or damaged line) gives nullopt, never a guess.
+
+// A money text: an optional "￥", an optional "-", 1 to 15 decimal digits,
+// then " 元" and nothing else: '￥100 元' -> 100, '70 元' -> 70, '-5 元' -> -5.
+// Every fee of the bill is whole yuan.
+std::optional<std::int64_t> parseMoneyText(QByteArrayView text);
+
+// A used-duration text: whole hours, " 时 ", minutes, " 分 ", seconds, " 秒",
+// each number an optional "-" and 1 to 13 digits, minutes and seconds below
+// 60, the parts of one duration never of opposite signs. Gives the seconds:
+// '5 时 22 分 31 秒' -> 19351, '0 时 -1 分 -30 秒' -> -90.
+std::optional<std::int64_t> parseDurationText(QByteArrayView text);
+
+// The calendar day of a date-time text as the start and end times are
+// written ('2025/07/04 19:25:40'), read by textToDateTime's rules.
+struct CalendarDay {
+    int year = 0;
+    int month = 0;  // 1..12
+    int day = 0;    // 1..31
+    auto operator<=>(const CalendarDay &) const = default;
+};
+std::optional<CalendarDay> dayOfDateTimeText(const QByteArray &text);
+
+// What the books take from one checkout.
+struct CheckoutAmounts {
+    QByteArray itemName;
+    CalendarDay endDay;          // a record belongs to the day it ended
+    std::int64_t usedSeconds = 0;
+    std::int64_t initialFee = 0;
+    std::int64_t overtimeFee = 0;
+    std::int64_t totalFee = 0;
+};
+
+// The amounts of a record read by readHistoryFile, or nullopt when its end
+// time, used duration, overtime fee or total fee does not read. A record of
+// more than eleven fields is taken as an item name holding "@": the fields
+// beyond the last ten make up the name. The initial fee is the total less the
+// overtime fee, which is what the fee rule charged for it; the initial-fee
+// text shows the tariff as typed ('70元 元', ' 70 元') and may not read.
+std::optional<CheckoutAmounts> readCheckoutAmounts(const QList<QByteArray> &fields);
+
+// The day on which the record's checkout ended, when its end time reads:
+// fields counted as readCheckoutAmounts counts them, or in file order in a
+// record of fewer than eleven fields.
+std::optional<CalendarDay> endDayOfRecord(const QList<QByteArray> &fields);

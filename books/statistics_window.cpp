@@ -1,0 +1,379 @@
+#include "books/statistics_window.h"
+
+#include "books/csv_export_dialog.h"
+#include "books/takings_models.h"
+#include "books/takings_texts.h"
+#include "foundation/codepage.h"
+#include "foundation/datetime.h"
+#include "foundation/storage_paths.h"
+#include "mainwindow/ui_fonts.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QThread>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+
+namespace {
+
+// A period as chooser data: kind * 10^8 + yyyymmdd.
+qlonglong periodKey(const BooksPeriod &period)
+{
+    return qlonglong(period.kind) * 100000000LL
+           + (period.start.year * 100LL + period.start.month) * 100 + period.start.day;
+}
+
+BooksPeriod periodOfKey(qlonglong key)
+{
+    const int date = int(key % 100000000LL);
+    return BooksPeriod{BooksPeriod::Kind(key / 100000000LL),
+                       CalendarDay{date / 10000, date / 100 % 100, date % 100}};
+}
+
+QString periodName(const BooksPeriod &period)
+{
+    const CalendarDay &d = period.start;
+    switch (period.kind) {
+    case BooksPeriod::Kind::Month:
+        return QStringLiteral("%1年%2月").arg(d.year).arg(d.month, 2, 10, QLatin1Char('0'));
+    case BooksPeriod::Kind::Year:
+        return QStringLiteral("%1年").arg(d.year);
+    case BooksPeriod::Kind::Day:
+        break;
+    }
+    return QStringLiteral("今日 %1/%2/%3")
+            .arg(d.year)
+            .arg(d.month, 2, 10, QLatin1Char('0'))
+            .arg(d.day, 2, 10, QLatin1Char('0'));
+}
+
+// The part of an exported file's name that tells the period: 202507, 2025,
+// 20250801.
+QString periodTag(const BooksPeriod &period)
+{
+    const CalendarDay &d = period.start;
+    QString tag = QString::number(d.year);
+    if (period.kind != BooksPeriod::Kind::Year)
+        tag += QStringLiteral("%1").arg(d.month, 2, 10, QLatin1Char('0'));
+    if (period.kind == BooksPeriod::Kind::Day)
+        tag += QStringLiteral("%1").arg(d.day, 2, 10, QLatin1Char('0'));
+    return tag;
+}
+
+BooksPeriod today()
+{
+    const CalendarFields now = fieldsFromDateTime(currentDateTime()).value_or(CalendarFields{});
+    return BooksPeriod{BooksPeriod::Kind::Day, CalendarDay{now.year, now.month, now.day}};
+}
+
+QString yuanText(std::int64_t yuan)
+{
+    return QStringLiteral("%1 元").arg(yuan);
+}
+
+QLabel *figureLabel(QWidget *parent, const char *objectName)
+{
+    auto *label = new QLabel(QStringLiteral("-"), parent);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setFont(uiFont(16));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QTableView *takingsTable(QWidget *parent, const char *objectName, QAbstractItemModel *model)
+{
+    auto *sorter = new QSortFilterProxyModel(parent);
+    sorter->setSourceModel(model);
+    sorter->setSortRole(takingsrole::SortRole);
+    auto *table = new QTableView(parent);
+    table->setObjectName(QString::fromLatin1(objectName));
+    table->setFont(uiFont(12));
+    table->setModel(sorter);
+    table->setSortingEnabled(true);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setWordWrap(false);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
+}
+
+} // namespace
+
+StatisticsWindow::StatisticsWindow(QWidget *parent, const std::optional<BooksPeriod> &firstPeriod)
+    : QWidget(parent, Qt::Window),
+      m_historyFolder(directoryOfPath(storagePaths().historyFilePath))
+{
+    buildLayout();
+    fillPeriodChooser(firstPeriod);
+    connect(m_periodChooser, &QComboBox::currentIndexChanged, this,
+            &StatisticsWindow::computeChosenPeriod);
+    connect(m_todayButton, &QPushButton::clicked, this, [this] { showPeriod(today()); });
+    connect(m_exportButton, &QPushButton::clicked, this, &StatisticsWindow::exportTables);
+    computeChosenPeriod();
+}
+
+StatisticsWindow::~StatisticsWindow()
+{
+    // A computation still running posts its result to this window; it must
+    // end before the window goes.
+    for (QThread *worker : findChildren<QThread *>(Qt::FindDirectChildrenOnly))
+        worker->wait();
+}
+
+void StatisticsWindow::buildLayout()
+{
+    setWindowTitle(QStringLiteral("营业统计"));
+    resize(1100, 760);
+    setFont(uiFont(12));
+
+    auto *chooserLabel = new QLabel(QStringLiteral("统计期间"), this);
+    m_periodChooser = new QComboBox(this);
+    m_periodChooser->setObjectName(QStringLiteral("periodChooser"));
+    m_periodChooser->setMinimumWidth(180);
+    m_todayButton = new QPushButton(QStringLiteral("今日"), this);
+    m_todayButton->setObjectName(QStringLiteral("todayButton"));
+    m_exportButton = new QPushButton(QStringLiteral("导出CSV"), this);
+    m_exportButton->setObjectName(QStringLiteral("exportButton"));
+    m_statusLabel = new QLabel(this);
+    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(chooserLabel);
+    top->addWidget(m_periodChooser);
+    top->addWidget(m_todayButton);
+    top->addSpacing(16);
+    top->addWidget(m_statusLabel, 1);
+    top->addWidget(m_exportButton);
+
+    m_periodModel = new PeriodTakingsModel(this);
+    m_itemModel = new ItemTakingsModel(this);
+    m_periodTable = takingsTable(this, "periodTable", m_periodModel);
+    m_itemTable = takingsTable(this, "itemTable", m_itemModel);
+    m_periodTable->setColumnWidth(PeriodTakingsModel::Period, 120);
+    m_itemTable->setColumnWidth(ItemTakingsModel::ItemName, 140);
+    // Days oldest first, the biggest earners first.
+    m_periodTable->sortByColumn(PeriodTakingsModel::Period, Qt::AscendingOrder);
+    m_itemTable->sortByColumn(ItemTakingsModel::Revenue, Qt::DescendingOrder);
+
+    auto *tables = new QHBoxLayout;
+    tables->addWidget(m_periodTable, 2);
+    tables->addWidget(m_itemTable, 3);
+
+    m_chart = new QChart;
+    m_chart->legend()->hide();
+    m_chart->setTitle(QStringLiteral("营业额"));
+    auto *chartView = new QChartView(m_chart, this);
+    chartView->setObjectName(QStringLiteral("chartView"));
+    chartView->setRenderHint(QPainter::Antialiasing);
+    chartView->setMinimumHeight(300);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(buildTotals());
+    layout->addLayout(tables, 2);
+    layout->addWidget(chartView, 3);
+}
+
+QWidget *StatisticsWindow::buildTotals()
+{
+    auto *totals = new QWidget(this);
+    auto *grid = new QGridLayout(totals);
+    m_checkouts = figureLabel(totals, "checkoutsValue");
+    m_revenue = figureLabel(totals, "revenueValue");
+    m_initialFees = figureLabel(totals, "initialFeesValue");
+    m_overtimeFees = figureLabel(totals, "overtimeFeesValue");
+    m_usedTime = figureLabel(totals, "usedTimeValue");
+    m_average = figureLabel(totals, "averageValue");
+    const std::pair<const char *, QLabel *> figures[] = {
+        {"结账次数", m_checkouts},        {"营业额", m_revenue},
+        {"初始费用合计", m_initialFees},  {"超时费用合计", m_overtimeFees},
+        {"使用时长合计", m_usedTime},     {"平均每次", m_average},
+    };
+    int column = 0;
+    for (const auto &[title, value] : figures) {
+        grid->addWidget(new QLabel(QString::fromUtf8(title), totals), 0, column);
+        grid->addWidget(value, 1, column);
+        ++column;
+    }
+    return totals;
+}
+
+void StatisticsWindow::fillPeriodChooser(const std::optional<BooksPeriod> &firstPeriod)
+{
+    const BooksPeriod day = today();
+    m_periodChooser->addItem(periodName(day), periodKey(day));
+    const QList<CalendarDay> months = monthsWithHistory(m_historyFolder);
+    QList<int> years;
+    for (const CalendarDay &month : months) {
+        const BooksPeriod period{BooksPeriod::Kind::Month, month};
+        m_periodChooser->addItem(periodName(period), periodKey(period));
+        if (!years.contains(month.year))
+            years.append(month.year);
+    }
+    for (const int year : years) {
+        const BooksPeriod period{BooksPeriod::Kind::Year, {year, 0, 0}};
+        m_periodChooser->addItem(periodName(period), periodKey(period));
+    }
+    if (firstPeriod)
+        m_periodChooser->setCurrentIndex(addToChooser(*firstPeriod));
+    else
+        m_periodChooser->setCurrentIndex(months.isEmpty() ? 0 : 1);
+}
+
+int StatisticsWindow::addToChooser(const BooksPeriod &period)
+{
+    int index = chooserIndexOf(period);
+    if (index < 0 && period.kind == BooksPeriod::Kind::Day) {
+        // The day has turned since the window was opened.
+        m_periodChooser->setItemText(0, periodName(period));
+        m_periodChooser->setItemData(0, periodKey(period));
+        index = 0;
+    } else if (index < 0) {
+        m_periodChooser->addItem(periodName(period), periodKey(period));
+        index = m_periodChooser->count() - 1;
+    }
+    return index;
+}
+
+int StatisticsWindow::chooserIndexOf(const BooksPeriod &period) const
+{
+    return m_periodChooser->findData(periodKey(period));
+}
+
+BooksPeriod StatisticsWindow::chosenPeriod() const
+{
+    return periodOfKey(m_periodChooser->currentData().toLongLong());
+}
+
+void StatisticsWindow::showPeriod(const BooksPeriod &period)
+{
+    const int index = addToChooser(period);
+    // Chosen again: read the files afresh.
+    if (index == m_periodChooser->currentIndex())
+        computeChosenPeriod();
+    else
+        m_periodChooser->setCurrentIndex(index);
+}
+
+void StatisticsWindow::computeChosenPeriod()
+{
+    const BooksPeriod period = chosenPeriod();
+    const quint64 request = ++m_latestRequest;
+    m_statusLabel->setText(QStringLiteral("正在统计……"));
+    m_exportButton->setEnabled(false);
+    // A year of busy months takes seconds to read.
+    QThread *worker = QThread::create([this, period, request, folder = m_historyFolder] {
+        const Books books = tallyPeriod(period, folder);
+        QMetaObject::invokeMethod(
+                this, [this, request, period, books] { showBooks(request, period, books); },
+                Qt::QueuedConnection);
+    });
+    worker->setParent(this);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void StatisticsWindow::showBooks(quint64 request, const BooksPeriod &period, const Books &books)
+{
+    // An earlier choice that took longer must not replace a later one.
+    if (request != m_latestRequest)
+        return;
+    m_shownPeriod = period;
+    showTotals(books);
+    if (period.kind == BooksPeriod::Kind::Year)
+        m_periodModel->setMonths(books.byMonth);
+    else
+        m_periodModel->setDays(books.byDay);
+    m_itemModel->setItems(books.byItem, books.total.revenue);
+    showChart(period, books);
+    m_statusLabel->setText(books.linesLeftOut > 0
+                                   ? QStringLiteral("%1 行无法统计").arg(books.linesLeftOut)
+                                   : QString());
+    m_exportButton->setEnabled(true);
+    emit booksShown();
+}
+
+void StatisticsWindow::showTotals(const Books &books)
+{
+    const Takings &total = books.total;
+    m_checkouts->setText(QString::number(total.checkouts));
+    m_revenue->setText(yuanText(total.revenue));
+    m_initialFees->setText(yuanText(total.initialFees));
+    m_overtimeFees->setText(yuanText(total.overtimeFees));
+    m_usedTime->setText(gbkToUnicode(hoursAndMinutesText(total.usedSeconds)));
+    const QByteArray average = centsText(averageRevenueCents(total));
+    m_average->setText(QStringLiteral("%1 元").arg(QString::fromLatin1(average)));
+}
+
+void StatisticsWindow::showChart(const BooksPeriod &period, const Books &books)
+{
+    m_chart->removeAllSeries();
+    for (QAbstractAxis *axis : m_chart->axes())
+        m_chart->removeAxis(axis);
+
+    auto *bars = new QBarSet(QStringLiteral("营业额"));
+    QStringList categories;
+    double lowest = 0;
+    double highest = 0;
+    const auto addBar = [&](const QString &label, std::int64_t revenue) {
+        categories.append(label);
+        bars->append(double(revenue));
+        lowest = std::min(lowest, double(revenue));
+        highest = std::max(highest, double(revenue));
+    };
+    if (period.kind == BooksPeriod::Kind::Year) {
+        m_chart->setTitle(QStringLiteral("每月营业额"));
+        for (const MonthTakings &month : books.byMonth)
+            addBar(QStringLiteral("%1月").arg(month.month.month), month.takings.revenue);
+    } else {
+        m_chart->setTitle(QStringLiteral("每日营业额"));
+        // The day of the month alone, where the bars stand close; a day of
+        // another month (a use that ran past its end) with its month.
+        for (const DayTakings &day : books.byDay) {
+            const bool inPeriodsMonth =
+                    day.day.year == period.start.year && day.day.month == period.start.month;
+            addBar(inPeriodsMonth ? QString::number(day.day.day)
+                                  : QStringLiteral("%1/%2").arg(day.day.month).arg(day.day.day),
+                   day.takings.revenue);
+        }
+    }
+
+    auto *series = new QBarSeries;
+    series->append(bars);
+    m_chart->addSeries(series);
+    auto *categoryAxis = new QBarCategoryAxis;
+    categoryAxis->append(categories);
+    m_chart->addAxis(categoryAxis, Qt::AlignBottom);
+    series->attachAxis(categoryAxis);
+    auto *valueAxis = new QValueAxis;
+    // Qt Charts writes the labels through a Latin-1 format: the unit goes
+    // into the axis title.
+    valueAxis->setLabelFormat(QStringLiteral("%.0f"));
+    valueAxis->setTitleText(QStringLiteral("元"));
+    valueAxis->setRange(lowest, highest > lowest ? highest : lowest + 1);
+    valueAxis->applyNiceNumbers();
+    m_chart->addAxis(valueAxis, Qt::AlignLeft);
+    series->attachAxis(valueAxis);
+}
+
+void StatisticsWindow::exportTables()
+{
+    QList<QStringList> rows = tableRows(*m_periodTable->model(), takingsrole::ExportRole);
+    rows.append(QStringList());
+    rows.append(tableRows(*m_itemTable->model(), takingsrole::ExportRole));
+    exportCsvThroughDialog(this, periodTag(m_shownPeriod) + QStringLiteral("-营业统计.csv"), rows);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "books/books_period.h"
+
+#include <QByteArray>
+#include <QWidget>
+
+#include <optional>
+
+class ItemTakingsModel;
+class PeriodTakingsModel;
+class QBarSeries;
+class QChart;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+
+// "营业统计": the takings of one period out of the history files. A chooser
+// offers today ("今日"), each month that has a file (newest first) and each
+// year of those months; the "今日" button chooses today. Shows the period's
+// totals, a table by day (by month for a year), a table by item that sorts
+// by any column, a bar chart of the takings per day (per month), how many
+// lines could not be counted, and exports both tables to one CSV file. The
+// figures are computed off the GUI thread; only the latest choice is shown.
+// Non-modal; waits for a computation still running when it goes.
+class StatisticsWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Opens on the period given, else on the newest month with a file (today
+    // when there is none).
+    explicit StatisticsWindow(QWidget *parent = nullptr,
+                              const std::optional<BooksPeriod> &firstPeriod = std::nullopt);
+    ~StatisticsWindow() override;
+
+    // Chooses the period (a month or a year not in the chooser is added) and
+    // computes its figures, afresh when it was chosen already.
+    void showPeriod(const BooksPeriod &period);
+
+signals:
+    // The figures of the chosen period are on screen.
+    void booksShown();
+
+private:
+    void buildLayout();
+    QWidget *buildTotals();
+    void fillPeriodChooser(const std::optional<BooksPeriod> &firstPeriod);
+    int addToChooser(const BooksPeriod &period);
+    int chooserIndexOf(const BooksPeriod &period) const;
+    BooksPeriod chosenPeriod() const;
+    void computeChosenPeriod();
+    void showBooks(quint64 request, const BooksPeriod &period, const Books &books);
+    void showTotals(const Books &books);
+    void showChart(const BooksPeriod &period, const Books &books);
+    void exportTables();
+
+    QByteArray m_historyFolder;
+    QComboBox *m_periodChooser = nullptr;
+    QPushButton *m_todayButton = nullptr;
+    QPushButton *m_exportButton = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    QLabel *m_checkouts = nullptr;
+    QLabel *m_revenue = nullptr;
+    QLabel *m_initialFees = nullptr;
+    QLabel *m_overtimeFees = nullptr;
+    QLabel *m_usedTime = nullptr;
+    QLabel *m_average = nullptr;
+    PeriodTakingsModel *m_periodModel = nullptr;
+    ItemTakingsModel *m_itemModel = nullptr;
+    QTableView *m_periodTable = nullptr;
+    QTableView *m_itemTable = nullptr;
+    QChart *m_chart = nullptr;
+    quint64 m_latestRequest = 0;
+    BooksPeriod m_shownPeriod;
+};

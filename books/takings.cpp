@@ -1,0 +1,140 @@
+#include "books/takings.h"
+
+#include <algorithm>
+
+namespace {
+
+bool addChecked(std::int64_t &sum, std::int64_t amount)
+{
+    return !__builtin_add_overflow(sum, amount, &sum);
+}
+
+int dayKey(CalendarDay day)
+{
+    return (day.year * 100 + day.month) * 100 + day.day;
+}
+
+int monthKey(CalendarDay day)
+{
+    return day.year * 100 + day.month;
+}
+
+// The row of the key, appended with the given start when new.
+template<typename Row, typename Key>
+Row &rowFor(QList<Row> &rows, QHash<Key, qsizetype> &index, const Key &key, Row start)
+{
+    const auto found = index.constFind(key);
+    if (found != index.constEnd())
+        return rows[*found];
+    index.insert(key, rows.size());
+    rows.append(std::move(start));
+    return rows.last();
+}
+
+// Takes back a row that rowFor has just appended.
+template<typename Row, typename Key>
+void dropIfNew(QList<Row> &rows, QHash<Key, qsizetype> &index, const Key &key)
+{
+    if (rows.last().takings.checkouts != 0)
+        return;
+    rows.removeLast();
+    index.remove(key);
+}
+
+// Rounds numerator / denominator (denominator > 0) half away from zero.
+std::int64_t roundedQuotient(__int128 numerator, __int128 denominator)
+{
+    const __int128 half = denominator / 2;
+    const __int128 rounded = numerator >= 0 ? (numerator + half) / denominator
+                                            : (numerator - half) / denominator;
+    return std::int64_t(rounded);
+}
+
+} // namespace
+
+bool addCheckout(Takings &takings, const CheckoutAmounts &amounts)
+{
+    Takings sum = takings;
+    if (!addChecked(sum.checkouts, 1) || !addChecked(sum.revenue, amounts.totalFee)
+        || !addChecked(sum.initialFees, amounts.initialFee)
+        || !addChecked(sum.overtimeFees, amounts.overtimeFee)
+        || !addChecked(sum.usedSeconds, amounts.usedSeconds))
+        return false;
+    takings = sum;
+    return true;
+}
+
+std::int64_t averageRevenueCents(const Takings &takings)
+{
+    if (takings.checkouts <= 0)
+        return 0;
+    return roundedQuotient(__int128(takings.revenue) * 100, takings.checkouts);
+}
+
+std::int64_t sharePermille(std::int64_t part, std::int64_t whole)
+{
+    if (whole == 0)
+        return 0;
+    // Divides by a positive number; the sign moves to the numerator.
+    const __int128 numerator = __int128(part) * 1000;
+    return whole > 0 ? roundedQuotient(numerator, whole)
+                     : roundedQuotient(-numerator, -__int128(whole));
+}
+
+void BooksTally::addRecord(const QList<QByteArray> &fields)
+{
+    if (fields.isEmpty())
+        return;
+    const std::optional<CheckoutAmounts> amounts = readCheckoutAmounts(fields);
+    if (!amounts) {
+        // Restricted to a day, a line that plainly ended on another day is
+        // none of its business.
+        const std::optional<CalendarDay> endDay = m_onlyDay ? endDayOfRecord(fields) : std::nullopt;
+        if (!endDay || endDay == m_onlyDay)
+            ++m_books.linesLeftOut;
+        return;
+    }
+    if (m_onlyDay && amounts->endDay != *m_onlyDay)
+        return;
+
+    // Every total takes the record or none does.
+    Takings total = m_books.total;
+    DayTakings &day = rowFor(m_books.byDay, m_dayRows, dayKey(amounts->endDay),
+                             DayTakings{amounts->endDay, {}});
+    MonthTakings &month = rowFor(m_books.byMonth, m_monthRows, monthKey(amounts->endDay),
+                                 MonthTakings{{amounts->endDay.year, amounts->endDay.month, 0}, {}});
+    ItemTakings &item = rowFor(m_books.byItem, m_itemRows, amounts->itemName,
+                               ItemTakings{amounts->itemName, {}});
+    Takings dayTakings = day.takings;
+    Takings monthTakings = month.takings;
+    Takings itemTakings = item.takings;
+    if (!addCheckout(total, *amounts) || !addCheckout(dayTakings, *amounts)
+        || !addCheckout(monthTakings, *amounts) || !addCheckout(itemTakings, *amounts)) {
+        // A row that has no checkout yet was made for this record.
+        dropIfNew(m_books.byDay, m_dayRows, dayKey(amounts->endDay));
+        dropIfNew(m_books.byMonth, m_monthRows, monthKey(amounts->endDay));
+        dropIfNew(m_books.byItem, m_itemRows, amounts->itemName);
+        ++m_books.linesLeftOut;
+        return;
+    }
+    m_books.total = total;
+    day.takings = dayTakings;
+    month.takings = monthTakings;
+    item.takings = itemTakings;
+}
+
+void BooksTally::addRecords(const QList<QList<QByteArray>> &records)
+{
+    for (const QList<QByteArray> &fields : records)
+        addRecord(fields);
+}
+
+Books BooksTally::result() const
+{
+    Books books = m_books;
+    std::sort(books.byDay.begin(), books.byDay.end(),
+              [](const DayTakings &a, const DayTakings &b) { return a.day < b.day; });
+    std::sort(books.byMonth.begin(), books.byMonth.end(),
+              [](const MonthTakings &a, const MonthTakings &b) { return a.month < b.month; });
+    return books;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "books/record_amounts.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+
+#include <cstdint>
+
+// The venue's takings added up from the history records: totals of a period
+// and the same totals by day, by month and by item. Amounts are whole yuan
+// and durations seconds, added in 64-bit integers; a record whose amounts
+// would carry any total out of the 64-bit range is not added (and counts as
+// left out), so a total is always exact.
+
+struct Takings {
+    std::int64_t checkouts = 0;
+    std::int64_t revenue = 0;       // the sum of the total fees
+    std::int64_t initialFees = 0;
+    std::int64_t overtimeFees = 0;
+    std::int64_t usedSeconds = 0;
+    bool operator==(const Takings &) const = default;
+};
+
+struct DayTakings {
+    CalendarDay day;
+    Takings takings;
+    bool operator==(const DayTakings &) const = default;
+};
+
+// One month of a year, day 0.
+struct MonthTakings {
+    CalendarDay month;
+    Takings takings;
+    bool operator==(const MonthTakings &) const = default;
+};
+
+struct ItemTakings {
+    QByteArray itemName;  // GBK, as recorded
+    Takings takings;
+    bool operator==(const ItemTakings &) const = default;
+};
+
+struct Books {
+    Takings total;
+    QList<DayTakings> byDay;      // oldest day first
+    QList<MonthTakings> byMonth;  // oldest month first
+    QList<ItemTakings> byItem;    // in the order the items first appear
+    std::int64_t linesLeftOut = 0;  // records that could not be read or added
+};
+
+// Adds up records one by one.
+class BooksTally {
+public:
+    // Only the records that ended on this day count; the others are skipped
+    // without being left out.
+    void restrictToDay(CalendarDay day) { m_onlyDay = day; }
+
+    // Adds one record as readHistoryFile gives it. An empty record (a blank
+    // line) is no checkout and is skipped; any other record that does not
+    // read counts as left out.
+    void addRecord(const QList<QByteArray> &fields);
+    void addRecords(const QList<QList<QByteArray>> &records);
+
+    Books result() const;
+
+private:
+    bool addToTotals(const CheckoutAmounts &amounts);
+
+    std::optional<CalendarDay> m_onlyDay;
+    Books m_books;
+    QHash<int, qsizetype> m_dayRows;          // yyyymmdd -> byDay index
+    QHash<int, qsizetype> m_monthRows;        // yyyymm -> byMonth index
+    QHash<QByteArray, qsizetype> m_itemRows;  // name -> byItem index
+};
+
+// Adds the checkout to the takings; false, leaving them unchanged, when a
+// sum would leave the 64-bit range.
+bool addCheckout(Takings &takings, const CheckoutAmounts &amounts);
+
+// The average total fee of a checkout in hundredths of a yuan, rounded half
+// away from zero; 0 without checkouts. Fits whenever the average is below
+// 9e16 yuan, as it always is for fees read from records (below 10^15 each).
+std::int64_t averageRevenueCents(const Takings &takings);
+
+// The part's share of the whole in tenths of a percent, rounded half away
+// from zero; 0 when the whole is 0.
+std::int64_t sharePermille(std::int64_t part, std::int64_t whole);

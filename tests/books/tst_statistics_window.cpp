@@ -1,0 +1,336 @@
+#include "books/statistics_window.h"
+
+#include "billing/bill.h"
+#include "foundation/codepage.h"
+#include "foundation/datetime_format.h"
+#include "foundation/datetime.h"
+#include "foundation/storage_paths.h"
+#include "tests/books/books_test_support.h"
+#include "tests/support/test_support.h"
+
+#include <QAbstractItemModelTester>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QValueAxis>
+
+#include <memory>
+
+namespace {
+
+QList<QStringList> rowsOf(const QAbstractItemModel *model)
+{
+    QList<QStringList> rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells.append(model->index(row, column).data().toString());
+        rows.append(cells);
+    }
+    return rows;
+}
+
+// A busy July in the bill's own texts: a dozen items of four tariffs, 40 to
+// 110 checkouts a day (more at weekends), uses of 20 minutes to 8 hours.
+QByteArray realisticMonth()
+{
+    struct Item {
+        const char *name;
+        StoredBillTexts tariff;
+    };
+    const Item items[] = {
+        {"A01", {{}, "240", "70", "30", "20"}},       {"A02", {{}, "240", "70", "30", "20"}},
+        {"A03", {{}, "240", "70", "30", "20"}},       {"大厅1号", {{}, "240", "70", "30", "20"}},
+        {"大厅2号", {{}, "240", "70", "30", "20"}},   {"大厅3号", {{}, "240", "70", "30", "20"}},
+        {"包间-豪华", {{}, "120", "50", "15", "40"}}, {"包间-标准", {{}, "120", "40", "15", "30"}},
+        {"包间-小", {{}, "120", "30", "15", "25"}},   {"台球桌1", {{}, "60", "20", "15", "20"}},
+        {"台球桌2", {{}, "60", "20", "15", "20"}},    {"棋牌室", {{}, "180", "60", "30", "25"}},
+    };
+    QRandomGenerator random(20250701);
+    QByteArray month;
+    for (int day = 1; day <= 31; ++day) {
+        const DateTime midnight = *dateTimeFromFields({2025, 7, day, 0, 0, 0});
+        const bool weekend = (day + 1) % 7 == 5 || (day + 1) % 7 == 6;  // 5 July 2025 is a Saturday
+        const int checkouts = int(random.bounded(40, 80)) + (weekend ? 30 : 0);
+        for (int i = 0; i < checkouts; ++i) {
+            const Item &item = items[random.bounded(int(std::size(items)))];
+            const DateTime start = midnight + (10 * 3600 + random.bounded(12 * 3600)) / 86400.0;
+            const DateTime end = start + (1200 + random.bounded(8 * 3600 - 1200)) / 86400.0;
+            StoredBillTexts stored = item.tariff;
+            stored.startTime = formatDateTime(start, "yyyy/MM/dd", " hh:mm:ss", true);
+            month += computeBill(gbk(item.name), stored, end).toLine() + "\r\n";
+        }
+    }
+    return month;
+}
+
+} // namespace
+
+// The statistics window over the fixture months tests/data/books (the
+// figures worked out by hand in takings_test.cpp): July 2025 has six
+// checkouts worth 550 yuan and two lines that cannot be counted, June one
+// checkout of 80 yuan.
+class TestStatisticsWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void opensOnTheNewestMonthWithItsFigures();
+    void aYearShowsItsMonths();
+    void todayTakesTheCheckoutsThatEndedToday();
+    void theItemTableSortsByAnyColumn();
+    void exportWritesBothTablesAsPlainNumbers();
+    void anEmptyHistoryGivesZeroes();
+    void aBusyMonthsFiguresFitTheirPlaces();
+
+private:
+    void open();
+    void choose(const QString &period);
+    QString figure(const char *name) const { return m_window->findChild<QLabel *>(QString::fromLatin1(name))->text(); }
+    QAbstractItemModel *table(const char *name) const
+    {
+        return m_window->findChild<QTableView *>(QString::fromLatin1(name))->model();
+    }
+    QBarSet *bars() const;
+    QStringList barLabels() const;
+
+    std::unique_ptr<TestStorage> m_storage;
+    std::unique_ptr<StatisticsWindow> m_window;
+    std::unique_ptr<QSignalSpy> m_shown;
+};
+
+void TestStatisticsWindow::init()
+{
+    // Today is 2025-08-01 10:00:00.
+    setFixedCurrentDateTime(*dateTimeFromFields({2025, 8, 1, 10, 0, 0}));
+    m_storage = std::make_unique<TestStorage>();
+    writeFileBytes(historyFolder() + "202507.WD.txt", fixtureBytes("books/202507.WD.txt"));
+    writeFileBytes(historyFolder() + "202506.WD.txt", fixtureBytes("books/202506.WD.txt"));
+}
+
+void TestStatisticsWindow::cleanup()
+{
+    m_shown.reset();
+    m_window.reset();
+    m_storage.reset();
+    setFixedCurrentDateTime(std::nullopt);
+}
+
+void TestStatisticsWindow::open()
+{
+    m_window = std::make_unique<StatisticsWindow>();
+    m_shown = std::make_unique<QSignalSpy>(m_window.get(), &StatisticsWindow::booksShown);
+    for (const char *name : {"periodTable", "itemTable"})
+        new QAbstractItemModelTester(table(name), QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     m_window.get());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTRY_COMPARE(m_shown->count(), 1);
+}
+
+void TestStatisticsWindow::choose(const QString &period)
+{
+    auto *chooser = m_window->findChild<QComboBox *>(QStringLiteral("periodChooser"));
+    const int index = chooser->findText(period);
+    QVERIFY2(index >= 0, qPrintable(period));
+    const qsizetype before = m_shown->count();
+    chooser->setCurrentIndex(index);
+    QTRY_COMPARE(m_shown->count(), before + 1);
+}
+
+QBarSet *TestStatisticsWindow::bars() const
+{
+    QChart *chart = m_window->findChild<QChartView *>(QStringLiteral("chartView"))->chart();
+    auto *series = qobject_cast<QBarSeries *>(chart->series().value(0));
+    return series && series->count() == 1 ? series->barSets().first() : nullptr;
+}
+
+QStringList TestStatisticsWindow::barLabels() const
+{
+    QChart *chart = m_window->findChild<QChartView *>(QStringLiteral("chartView"))->chart();
+    const QList<QAbstractAxis *> axes = chart->axes(Qt::Horizontal);
+    auto *axis = axes.isEmpty() ? nullptr : qobject_cast<QBarCategoryAxis *>(axes.first());
+    return axis ? axis->categories() : QStringList();
+}
+
+void TestStatisticsWindow::opensOnTheNewestMonthWithItsFigures()
+{
+    open();
+
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("营业统计"));
+    QVERIFY(!m_window->isModal());
+    auto *chooser = m_window->findChild<QComboBox *>(QStringLiteral("periodChooser"));
+    QStringList periods;
+    for (int i = 0; i < chooser->count(); ++i)
+        periods.append(chooser->itemText(i));
+    QCOMPARE(periods, strings({"今日 2025/08/01", "2025年07月", "2025年06月", "2025年"}));
+    QCOMPARE(chooser->currentText(), QStringLiteral("2025年07月"));
+
+    QCOMPARE(figure("checkoutsValue"), QStringLiteral("6"));
+    QCOMPARE(figure("revenueValue"), QStringLiteral("550 元"));
+    QCOMPARE(figure("initialFeesValue"), QStringLiteral("430 元"));
+    QCOMPARE(figure("overtimeFeesValue"), QStringLiteral("120 元"));
+    QCOMPARE(figure("usedTimeValue"), QStringLiteral("22 时 27 分"));
+    QCOMPARE(figure("averageValue"), QStringLiteral("91.67 元"));
+    QCOMPARE(figure("statusLabel"), QStringLiteral("2 行无法统计"));
+
+    // The use that ended after midnight on 31 July counts for 1 August.
+    QCOMPARE(table("periodTable")->headerData(0, Qt::Horizontal).toString(), QStringLiteral("日期"));
+    QCOMPARE(rowsOf(table("periodTable")),
+             (QList<QStringList>{strings({"2025/07/04", "2", "170 元"}), strings({"2025/07/05", "3", "290 元"}),
+                                 strings({"2025/08/01", "1", "90 元"})}));
+    QCOMPARE(rowsOf(table("itemTable")),
+             (QList<QStringList>{strings({"A01", "2", "11 时 27 分", "220 元", "40.0%"}),
+                                 strings({"A02", "2", "7 时 30 分", "160 元", "29.1%"}),
+                                 strings({"包间1", "1", "2 时 30 分", "120 元", "21.8%"}),
+                                 strings({"包间@2", "1", "1 时 0 分", "50 元", "9.1%"})}));
+    QStringList titles;
+    for (int column = 0; column < table("itemTable")->columnCount(); ++column)
+        titles.append(table("itemTable")->headerData(column, Qt::Horizontal).toString());
+    QCOMPARE(titles, strings({"项目名称", "结账次数", "使用时长", "营业额", "占比"}));
+
+    QVERIFY(bars());
+    QCOMPARE(bars()->count(), 3);
+    QCOMPARE(QList<qreal>({bars()->at(0), bars()->at(1), bars()->at(2)}), QList<qreal>({170, 290, 90}));
+    QCOMPARE(barLabels(), strings({"4", "5", "8/1"}));
+    QChart *chart = m_window->findChild<QChartView *>(QStringLiteral("chartView"))->chart();
+    auto *yuanAxis = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0));
+    QVERIFY(yuanAxis);
+    QCOMPARE(yuanAxis->titleText(), QStringLiteral("元"));
+    QCOMPARE(yuanAxis->labelFormat(), QStringLiteral("%.0f"));
+    QVERIFY(yuanAxis->min() <= 0 && yuanAxis->max() >= 290);
+}
+
+void TestStatisticsWindow::aYearShowsItsMonths()
+{
+    open();
+    choose(QStringLiteral("2025年"));
+
+    QCOMPARE(figure("checkoutsValue"), QStringLiteral("7"));
+    QCOMPARE(figure("revenueValue"), QStringLiteral("630 元"));
+    QCOMPARE(figure("usedTimeValue"), QStringLiteral("25 时 57 分"));
+    QCOMPARE(table("periodTable")->headerData(0, Qt::Horizontal).toString(), QStringLiteral("月份"));
+    QCOMPARE(rowsOf(table("periodTable")),
+             (QList<QStringList>{strings({"2025/06", "1", "80 元"}), strings({"2025/07", "5", "460 元"}),
+                                 strings({"2025/08", "1", "90 元"})}));
+    QCOMPARE(barLabels(), strings({"6月", "7月", "8月"}));
+    QCOMPARE(bars()->at(1), 460.0);
+
+    choose(QStringLiteral("2025年06月"));
+    QCOMPARE(figure("revenueValue"), QStringLiteral("80 元"));
+    QCOMPARE(figure("statusLabel"), QString());
+    QCOMPARE(table("periodTable")->headerData(0, Qt::Horizontal).toString(), QStringLiteral("日期"));
+}
+
+void TestStatisticsWindow::todayTakesTheCheckoutsThatEndedToday()
+{
+    open();
+    const qsizetype before = m_shown->count();
+
+    QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("todayButton")), Qt::LeftButton);
+
+    QTRY_COMPARE(m_shown->count(), before + 1);
+    QCOMPARE(m_window->findChild<QComboBox *>(QStringLiteral("periodChooser"))->currentText(),
+             QStringLiteral("今日 2025/08/01"));
+    QCOMPARE(figure("checkoutsValue"), QStringLiteral("1"));
+    QCOMPARE(figure("revenueValue"), QStringLiteral("90 元"));
+    QCOMPARE(figure("initialFeesValue"), QStringLiteral("70 元"));
+    // The July lines that cannot be counted ended on another day.
+    QCOMPARE(figure("statusLabel"), QString());
+    QCOMPARE(rowsOf(table("itemTable")), QList<QStringList>{strings({"A02", "1", "5 时 0 分", "90 元", "100.0%"})});
+}
+
+void TestStatisticsWindow::theItemTableSortsByAnyColumn()
+{
+    open();
+    auto *view = m_window->findChild<QTableView *>(QStringLiteral("itemTable"));
+    const auto names = [&] {
+        QStringList texts;
+        for (int row = 0; row < view->model()->rowCount(); ++row)
+            texts.append(view->model()->index(row, 0).data().toString());
+        return texts;
+    };
+
+    view->sortByColumn(2, Qt::AscendingOrder);  // used time, by seconds
+    QCOMPARE(names(), strings({"包间@2", "包间1", "A02", "A01"}));
+    view->sortByColumn(0, Qt::AscendingOrder);
+    QCOMPARE(names(), strings({"A01", "A02", "包间1", "包间@2"}));
+    view->sortByColumn(4, Qt::AscendingOrder);  // share, as a number
+    QCOMPARE(names(), strings({"包间@2", "包间1", "A02", "A01"}));
+}
+
+void TestStatisticsWindow::exportWritesBothTablesAsPlainNumbers()
+{
+    open();
+    ScratchFile target(gbk("统计.csv").constData());
+    ModalDriver driver(gbkToUnicode(target.path()));
+
+    QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("exportButton")), Qt::LeftButton);
+
+    QVERIFY2(driver.suggestedFile.endsWith(QStringLiteral("/202507-营业统计.csv")), qPrintable(driver.suggestedFile));
+    QCOMPARE(driver.icons, QList<QMessageBox::Icon>{QMessageBox::Information});
+    const QByteArray expected = "\xef\xbb\xbf"
+                                "日期,结账次数,营业额(元)\r\n"
+                                "2025/07/04,2,170\r\n"
+                                "2025/07/05,3,290\r\n"
+                                "2025/08/01,1,90\r\n"
+                                "\r\n"
+                                "项目名称,结账次数,使用时长(小时),营业额(元),占比(%)\r\n"
+                                "A01,2,11.46,220,40.0\r\n"
+                                "A02,2,7.50,160,29.1\r\n"
+                                "包间1,1,2.50,120,21.8\r\n"
+                                "包间@2,1,1.00,50,9.1\r\n";
+    QCOMPARE(target.content(), expected);
+}
+
+void TestStatisticsWindow::anEmptyHistoryGivesZeroes()
+{
+    QVERIFY(QDir(QString::fromUtf8(historyFolder())).removeRecursively());
+    open();
+
+    QCOMPARE(m_window->findChild<QComboBox *>(QStringLiteral("periodChooser"))->count(), 1);
+    QCOMPARE(figure("checkoutsValue"), QStringLiteral("0"));
+    QCOMPARE(figure("revenueValue"), QStringLiteral("0 元"));
+    QCOMPARE(figure("averageValue"), QStringLiteral("0.00 元"));
+    QCOMPARE(table("periodTable")->rowCount(), 0);
+    QCOMPARE(bars()->count(), 0);
+}
+
+// With KORAVEL_SCREENSHOT_DIR set, the window is saved there as
+// statistics.png.
+void TestStatisticsWindow::aBusyMonthsFiguresFitTheirPlaces()
+{
+    writeFileBytes(historyFolder() + "202507.WD.txt", realisticMonth());
+    open();
+
+    QVERIFY(figure("checkoutsValue").toInt() > 31 * 40);
+    QCOMPARE(figure("statusLabel"), QString());
+    QCOMPARE(table("periodTable")->rowCount(), 31 + 1);  // uses that ended on 1 August
+    QCOMPARE(table("itemTable")->rowCount(), 12);
+    for (QLabel *label : m_window->findChildren<QLabel *>()) {
+        const QFontMetrics metrics(label->font());
+        QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                 qPrintable(label->text()));
+    }
+    const QString folder = qEnvironmentVariable("KORAVEL_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QVERIFY(QDir().mkpath(folder));
+        QTest::qWait(200);  // the chart lays out its axes in later events
+        QVERIFY(m_window->grab().save(folder + QStringLiteral("/statistics.png")));
+    }
+}
+
+QTEST_MAIN(TestStatisticsWindow)
+#include "tst_statistics_window.moc"
