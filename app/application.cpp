@@ -1,14 +1,17 @@
 #include "app/application.h"
 
+#include "app/command_line.h"
+#include "app/translations.h"
 #include "foundation/codepage.h"
+#include "foundation/prompts.h"
 #include "foundation/storage_paths.h"
 #include "instance/single_instance.h"
 #include "items/store_recovery.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/ui_fonts.h"
+#include "widgets/app_icon.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 namespace {
 
@@ -23,17 +26,16 @@ bool claimStorageFolder(SingleInstance &instance, const QByteArray &folder)
     case SingleInstance::Claim::First:
         return true;
     case SingleInstance::Claim::HandedOver:
-        QMessageBox::information(nullptr, kProgramTitle,
-                                 QStringLiteral("程序已经在运行（数据文件夹 %1），已切换到正在运行的窗口。")
-                                         .arg(shown));
+        informationBox(QStringLiteral("程序已经在运行（数据文件夹 %1），已切换到正在运行的窗口。").arg(shown),
+                       kProgramTitle, nullptr);
         return false;
     case SingleInstance::Claim::OtherRunning:
         break;
     }
-    QMessageBox::warning(nullptr, kProgramTitle,
-                         QStringLiteral("程序已经在运行（数据文件夹 %1），但没有响应。"
-                                        "请切换到正在运行的窗口，或等它关闭后再启动。")
-                                 .arg(shown));
+    warningBox(QStringLiteral("程序已经在运行（数据文件夹 %1），但没有响应。"
+                              "请切换到正在运行的窗口，或等它关闭后再启动。")
+                       .arg(shown),
+               kProgramTitle, nullptr);
     return false;
 }
 
@@ -45,12 +47,41 @@ void bringToFront(QWidget &window)
     window.activateWindow();
 }
 
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Koravel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KORAVEL_VERSION));
+}
+
+// The help and the version, printed in a terminal that may have no display.
+int answerInText(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    installQtTranslations(app);
+    return finishCommandLine(parseCommandLine(QCoreApplication::arguments()));
+}
+
 } // namespace
 
 int runApplication(int argc, char *argv[])
 {
+    nameApplication();
+    if (asksForTextOnly(argc, argv))
+        return answerInText(argc, argv);
+
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(KORAVEL_APP_ID));
+    // Before the first dialog, so that every standard button reads Chinese.
+    installQtTranslations(app);
+    // Qt's own options (-platform and the like) are gone from the arguments
+    // by now.
+    const CommandLineRequest request = parseCommandLine(QCoreApplication::arguments());
+    if (request.action != CommandLineRequest::Run)
+        return finishCommandLine(request);
+    setStorageFolderOverride(request.dataFolder);
+
     installFontSubstitutions();
+    QApplication::setWindowIcon(appIcon());
     // The storage paths are fixed before any window can read them.
     startUp();
     const QByteArray folder = directoryOfPath(storagePaths().settingsFilePath);
@@ -65,6 +96,6 @@ int runApplication(int argc, char *argv[])
                      [&window] { bringToFront(window); });
     window.show();
     if (!recovered.isEmpty())
-        QMessageBox::information(&window, window.windowTitle(), recovered);
+        informationBox(recovered, window.windowTitle(), &window);
     return app.exec();
 }

@@ -9,9 +9,9 @@
 #include "items/item_commands.h"
 #include "mainwindow/ui_fonts.h"
 #include "receipts/receipt_menu.h"
+#include "widgets/value_fitting.h"
 
 #include <QLabel>
-#include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
 
@@ -75,6 +75,20 @@ void paintLabel(QLabel *label, const QColor &text, const QColor &background)
     label->setAutoFillBackground(true);
 }
 
+// Shows a value whole: a name too long for its box is shortened with "…"
+// and shown whole as a tooltip; a figure is never shortened, its font gets
+// smaller until it fits.
+void showValue(QLabel *label, const BillRow &row, const QString &value)
+{
+    constexpr int kSmallestFigurePixels = 9;
+    if (row.field == HistoryRecord::ItemName)
+        setElidedText(label, value);
+    else
+        setShrunkText(label, value, kSmallestFigurePixels);
+    // The whole value, read out with what it is.
+    label->setAccessibleName(QString::fromUtf8(row.caption) + QStringLiteral("：") + value);
+}
+
 } // namespace
 
 CheckoutWindow::CheckoutWindow(QWidget *owner)
@@ -105,11 +119,11 @@ void CheckoutWindow::buildLayout()
     for (const BillRow &row : kBillRows) {
         const int y = row.valuePosition.y();
         addCentredLabel(this, QString::fromUtf8(row.caption), {10, y, 110, row.height}, windowFont(14));
-        QLabel *value = addCentredLabel(this, gbkToUnicode(m_bill.fields[row.field]),
-                                        {row.valuePosition, QSize(241, row.height)},
+        QLabel *value = addCentredLabel(this, QString(), {row.valuePosition, QSize(241, row.height)},
                                         windowFont(row.style.pixelSize, row.style.bold));
         value->setObjectName(QStringLiteral("value%1").arg(int(row.field)));
         paintLabel(value, row.style.text, row.style.background);
+        showValue(value, row, gbkToUnicode(m_bill.fields[row.field]));
     }
 
     auto *confirmButton = new QPushButton(QStringLiteral("确定结账"), this);
@@ -143,15 +157,15 @@ void CheckoutWindow::confirm()
         return;
     case CheckoutStep::AlreadyRecorded:
         emit checkedOut();
-        QMessageBox::information(this, windowTitle(), outcome.message);
+        informationBox(outcome.message, windowTitle(), this);
         accept();
         return;
     case CheckoutStep::RecordNotStored:
-        QMessageBox::warning(this, windowTitle(), outcome.message);
+        warningBox(outcome.message, windowTitle(), this);
         return;
     case CheckoutStep::RecordStoredItemBusy:
         emit itemStoreChanged();
-        QMessageBox::warning(this, windowTitle(), outcome.message);
+        warningBox(outcome.message, windowTitle(), this);
         accept();
         return;
     }
@@ -165,7 +179,7 @@ void CheckoutWindow::endUseWithoutBill()
         return;
     const Result ended = returnItemToIdle(storagePaths().settingsFilePath, m_itemName);
     if (!ended) {
-        QMessageBox::warning(this, windowTitle(), ended.message());
+        warningBox(ended.message(), windowTitle(), this);
         return;
     }
     emit checkedOut();

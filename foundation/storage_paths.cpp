@@ -17,6 +17,12 @@ StoragePaths &mutableStoragePaths()
     return paths;
 }
 
+QByteArray &storageFolderOverride()
+{
+    static QByteArray folder;
+    return folder;
+}
+
 // Byte index where the last character of the text starts, stepping over
 // two-byte characters so that a trail byte is never taken for a separator.
 qsizetype lastCharacterStart(const QByteArray &text)
@@ -87,9 +93,20 @@ void startUpIn(const QByteArray &storageFolder, DateTime now)
     ensureDirectory(directoryOfPath(paths.historyFilePath));
 }
 
+void setStorageFolderOverride(const QByteArray &folder)
+{
+    storageFolderOverride() = folder;
+}
+
+QByteArray storageFolderPath()
+{
+    const QByteArray &folder = storageFolderOverride();
+    return folder.isEmpty() ? documentsFolderPath() : folder;
+}
+
 void startUp()
 {
-    startUpIn(documentsFolderPath(), currentDateTime());
+    startUpIn(storageFolderPath(), currentDateTime());
 }
 
 QByteArray &selectedItemName()

@@ -33,7 +33,15 @@ bool ensureDirectory(const QByteArray &folderPath);
 // is empty for the working directory) for the month of `now`, empties
 // targetItemName and creates the History folder.
 void startUpIn(const QByteArray &storageFolder, DateTime now);
-// startUpIn(documentsFolderPath(), currentDateTime()).
+// Keeps the data files in folder (GBK, ending in the separator) instead of
+// the Documents folder, as asked for on the command line. Set before startUp;
+// an empty text takes the override away.
+void setStorageFolderOverride(const QByteArray &folder);
+// The storage folder in use: the override when one is set, otherwise
+// documentsFolderPath().
+QByteArray storageFolderPath();
+
+// startUpIn(storageFolderPath(), currentDateTime()).
 void startUp();
 
 // The item handed to the checkout window. GUI thread only.

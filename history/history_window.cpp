@@ -8,6 +8,8 @@
 #include "history/history_table_model.h"
 #include "mainwindow/ui_fonts.h"
 #include "receipts/receipt_menu.h"
+#include "widgets/anchor_layout.h"
+#include "widgets/screen_fit.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -16,6 +18,10 @@
 #include <QThread>
 
 namespace {
+
+constexpr QSize kDefaultSize(1276, 669);
+// Room for the column on the left down to the record count, and a table.
+constexpr QSize kSmallestSize(480, 640);
 
 QString recordCountText(qsizetype count)
 {
@@ -41,6 +47,15 @@ HistoryWindow::HistoryWindow(QWidget *parent) : QWidget(parent)
     fillMonthList();
 }
 
+void HistoryWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_fitted) {
+        m_fitted = true;
+        fitIntoScreen(this, kDefaultSize);
+    }
+}
+
 HistoryWindow::~HistoryWindow()
 {
     // A reader still running posts its result to this window; it must end
@@ -52,17 +67,24 @@ HistoryWindow::~HistoryWindow()
 void HistoryWindow::buildLayout()
 {
     setWindowTitle(QStringLiteral("历史记录"));
-    setFixedSize(1276, 669);
+    // Only the table follows the window's size; the column on the left keeps
+    // its places.
+    auto *layout = new AnchorLayout(kDefaultSize, this);
+    layout->setSmallestSize(kSmallestSize);
+    resize(kDefaultSize);
 
     m_monthList = new QListWidget(this);
     m_monthList->setObjectName(QStringLiteral("monthList"));
+    m_monthList->setAccessibleName(QStringLiteral("月份"));
     m_monthList->setGeometry(9, 10, 140, 370);
     m_monthList->setFont(uiFont(14));
 
     m_model = new HistoryTableModel(this);
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("recordTable"));
-    m_table->setGeometry(157, 10, 1103, 621);
+    m_table->setAccessibleName(QStringLiteral("历史记录"));
+    layout->addAnchored(m_table, QRect(157, 10, 1103, 621),
+                        Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     m_table->setFont(uiFont(12));
     m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -90,7 +112,8 @@ void HistoryWindow::buildLayout()
     // damaged file, so an intact one looks as it always did.
     m_unreadableLabel = new QLabel(this);
     m_unreadableLabel->setObjectName(QStringLiteral("unreadableLabel"));
-    m_unreadableLabel->setGeometry(10, 634, 1250, 30);
+    layout->addAnchored(m_unreadableLabel, QRect(10, 634, 1250, 30),
+                        Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
     m_unreadableLabel->setFont(uiFont(12));
     m_unreadableLabel->hide();
 

@@ -17,13 +17,17 @@ class HistoryBooksPanel;
 // GUI thread, so the program stays usable while a long month loads; the
 // records appear when it is read, and only the latest choice is shown. The
 // list of months is made when the window is built. Only reads; non-modal, the
-// owner decides its lifetime.
+// owner decides its lifetime. It opens at its default size where the screen
+// has room and otherwise fits the screen; the table follows its size.
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
     explicit HistoryWindow(QWidget *parent = nullptr);
     // Waits for reads still running.
     ~HistoryWindow() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildLayout();
@@ -38,4 +42,5 @@ private:
     HistoryTableModel *m_model = nullptr;
     HistoryBooksPanel *m_books = nullptr;
     quint64 m_latestRequest = 0;
+    bool m_fitted = false;
 };

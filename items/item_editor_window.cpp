@@ -5,13 +5,13 @@
 #include "foundation/item_store.h"
 #include "foundation/storage_paths.h"
 #include "foundation/stored_texts.h"
+#include "foundation/prompts.h"
 #include "items/item_commands.h"
 #include "items/tariff_preview_panel.h"
 #include "mainwindow/ui_fonts.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
@@ -70,8 +70,10 @@ void ItemEditorWindow::buildLayout()
     setFixedSize(286, 365);
     setWindowTitle(QStringLiteral("添加项目"));
 
-    addLabel(this, QStringLiteral("项目名称"), {10, 10, 110, 35}, 14);
+    QLabel *nameCaption = addLabel(this, QStringLiteral("项目名称"), {10, 10, 110, 35}, 14);
     m_nameEdit = addEdit(this, {119, 10, 151, 35}, QStringLiteral("nameEdit"));
+    // The caption names its box for screen readers.
+    nameCaption->setBuddy(m_nameEdit);
 
     struct TariffRow {
         const char *key;
@@ -92,8 +94,10 @@ void ItemEditorWindow::buildLayout()
          "单位：？元/时；超时后按此单价收费"},
     };
     for (const TariffRow &row : rows) {
-        addLabel(this, gbkToUnicode(row.key), {10, row.y, 110, 35}, 14);
+        QLabel *caption = addLabel(this, gbkToUnicode(row.key), {10, row.y, 110, 35}, 14);
         *row.edit = addEdit(this, {119, row.y, 151, 35}, QString::fromLatin1(row.objectName));
+        caption->setBuddy(*row.edit);
+        (*row.edit)->setAccessibleDescription(QString::fromUtf8(row.hint));
         restrictToIntegerCharacters(*row.edit);
         // A label paints no background of its own, so the hint is transparent.
         addLabel(this, QString::fromUtf8(row.hint), {row.hintX, row.y + 36, 255, 20}, 12);
@@ -197,5 +201,5 @@ void ItemEditorWindow::confirm()
 
 void ItemEditorWindow::showFailure(const QString &message)
 {
-    QMessageBox::warning(this, windowTitle(), message);
+    warningBox(message, windowTitle(), this);
 }

@@ -1,12 +1,12 @@
 #include "items/switch_window.h"
 
 #include "foundation/codepage.h"
+#include "foundation/prompts.h"
 #include "foundation/storage_paths.h"
 #include "items/item_commands.h"
 #include "mainwindow/ui_fonts.h"
 
 #include <QComboBox>
-#include <QMessageBox>
 #include <QPushButton>
 
 SwitchWindow::SwitchWindow(QWidget *owner)
@@ -34,6 +34,7 @@ void SwitchWindow::buildLayout()
 
     m_targetCombo = new QComboBox(this);
     m_targetCombo->setObjectName(QStringLiteral("targetCombo"));
+    m_targetCombo->setAccessibleName(QStringLiteral("切换到的空闲项目"));
     m_targetCombo->setFont(uiFont(20));
     // The box grows with its 20-pixel characters rather than clipping them.
     m_targetCombo->setGeometry(15, 20, 190, qMax(20, m_targetCombo->sizeHint().height()));
@@ -67,10 +68,10 @@ void SwitchWindow::confirm()
     const Result switched = switchItem(storagePaths().settingsFilePath, m_sourceItem, target);
     emit itemStoreChanged();
     if (!switched) {
-        QMessageBox::warning(this, windowTitle(),
-                             QStringLiteral("切换没有完成，请在列表中核对“") + gbkToUnicode(m_sourceItem)
-                                 + QStringLiteral("”和“") + gbkToUnicode(target)
-                                 + QStringLiteral("”两个项目的状态。\n") + switched.message());
+        warningBox(QStringLiteral("切换没有完成，请在列表中核对“") + gbkToUnicode(m_sourceItem)
+                           + QStringLiteral("”和“") + gbkToUnicode(target)
+                           + QStringLiteral("”两个项目的状态。\n") + switched.message(),
+                   windowTitle(), this);
         // Some keys may already have moved; repeating the switch from this
         // window would move them again.
         reject();

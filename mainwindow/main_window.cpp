@@ -21,6 +21,8 @@
 #include "mainwindow/item_list_rows.h"
 #include "mainwindow/ui_fonts.h"
 #include "preferences/preferences_window.h"
+#include "widgets/anchor_layout.h"
+#include "widgets/app_icon.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -54,6 +56,8 @@ struct ButtonPlace {
     const char *icon;  // empty for the hidden buttons
 };
 
+// The form's places at the default size; a larger window moves or grows the
+// controls anchored to its right and bottom edges.
 const ButtonPlace kAddButton{"增加项目", {5, 5, 85, 30}, ":/mainwindow/icons/add.png"};
 const ButtonPlace kRefreshButton{"刷新列表", {95, 5, 85, 30}, ":/mainwindow/icons/refresh.png"};
 const ButtonPlace kHistoryButton{"历史记录", {770, 5, 85, 30}, ":/mainwindow/icons/history.png"};
@@ -71,9 +75,11 @@ const int kColumnWidths[ItemListModel::ColumnCount] = {35, 100, 80, 180, 120, 10
 struct StatusPart {
     int width;
     const char *text;
+    const char *description;  // what a screen reader says with a count
 };
 const StatusPart kStatusParts[] = {
-    {50, "总项目："}, {50, "0"}, {40, "空闲："}, {50, "0"}, {50, "使用："}, {50, "0"},
+    {50, "总项目：", ""}, {50, "0", "项目总数"}, {40, "空闲：", ""}, {50, "0", "空闲项目数"},
+    {50, "使用：", ""},   {50, "0", "使用中项目数"},
 };
 constexpr int kItemCountPart = 1;
 constexpr int kIdleCountPart = 3;
@@ -94,7 +100,7 @@ QPushButton *addButton(QWidget *parent, const ButtonPlace &place)
     button->setGeometry(place.geometry);
     button->setFont(uiFont(kButtonFontPixels));
     if (*place.icon) {
-        button->setIcon(QIcon(fromUtf8(place.icon)));
+        button->setIcon(sharpIcon(fromUtf8(place.icon)));
         button->setIconSize(kIconSize);
     } else {
         button->hide();
@@ -109,10 +115,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     initMainWindowResources();
     setWindowTitle(QStringLiteral("Koravel V1.2"));
     setCentralWidget(new QWidget(this));
+    m_formLayout = new AnchorLayout(kWindowOuterSize - QSize(0, kStatusBarHeight), centralWidget());
     buildButtons();
     buildList();
     buildStatusBar();
     buildMenu();
+    buildKeyboardCommands();
+    nameForScreenReaders();
     move(kWindowPosition);
     resize(kWindowOuterSize);
 
@@ -145,11 +154,14 @@ void MainWindow::buildButtons()
     connect(addButton(form, kAddButton), &QPushButton::clicked, this, &MainWindow::addItem);
     connect(addButton(form, kRefreshButton), &QPushButton::clicked, this,
             &MainWindow::reloadAndTellFailure);
-    connect(addButton(form, kHistoryButton), &QPushButton::clicked, this, &MainWindow::openHistory);
+    QPushButton *historyButton = addButton(form, kHistoryButton);
+    connect(historyButton, &QPushButton::clicked, this, &MainWindow::openHistory);
+    m_formLayout->addAnchored(historyButton, kHistoryButton.geometry, Qt::TopEdge | Qt::RightEdge);
     auto *preferencesButton = new QPushButton(fromUtf8("设置"), form);
     preferencesButton->setGeometry(kPreferencesButtonGeometry);
     preferencesButton->setFont(uiFont(kButtonFontPixels));
     connect(preferencesButton, &QPushButton::clicked, this, &MainWindow::openPreferences);
+    m_formLayout->addAnchored(preferencesButton, kPreferencesButtonGeometry, Qt::TopEdge | Qt::RightEdge);
     addButton(form, kHiddenDeleteButton);
     addButton(form, kHiddenModifyButton);
     auto *label = new QLabel(fromUtf8("标签"), form);
@@ -161,7 +173,8 @@ void MainWindow::buildList()
 {
     m_model = new ItemListModel(this);
     m_list = new QTableView(centralWidget());
-    m_list->setGeometry(kListGeometry);
+    m_formLayout->addAnchored(m_list, kListGeometry,
+                              Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     m_list->setFont(uiFont(kListFontPixels));
     m_list->setModel(m_model);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -194,6 +207,7 @@ void MainWindow::buildStatusBar()
         auto *label = new QLabel(fromUtf8(kStatusParts[part].text), bar);
         label->setFont(uiFont(kButtonFontPixels));
         label->setFixedWidth(kStatusParts[part].width);
+        label->setAccessibleDescription(fromUtf8(kStatusParts[part].description));
         bar->addWidget(label);
         m_statusParts[part] = label;
     }
@@ -443,7 +457,7 @@ void MainWindow::openPreferences()
 
 void MainWindow::showFailure(const QString &message)
 {
-    QMessageBox::warning(this, windowTitle(), message);
+    warningBox(message, windowTitle(), this);
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -461,9 +475,12 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::placeWindow()
 {
     // The outer size includes the frame, which the platform only reports
-    // once the window exists.
+    // once the window exists. The default size is also the smallest.
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    resize(kWindowOuterSize.shrunkBy(frame));
+    const QSize defaultSize = kWindowOuterSize.shrunkBy(frame);
+    m_formLayout->setReferenceSize(defaultSize - QSize(0, kStatusBarHeight));
+    setMinimumSize(defaultSize);
+    resize(defaultSize);
     move(kWindowPosition);
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class AnchorLayout;
 class FileChangeWatch;
 class ItemAlerts;
 class ItemListModel;
@@ -63,6 +64,14 @@ public:
     // Opens the context menu at globalPos when a row is selected, after
     // setting which items are enabled from the row's status.
     void popUpListMenu(const QPoint &globalPos);
+    // The same below the selected row, as the Menu key and Shift+F10 do.
+    void popUpListMenuAtSelection();
+    // Enter on the list: opens the checkout of a running item; nothing on an
+    // idle one or without a selection.
+    void activateSelectedRow();
+    // Delete on the list: deletes an idle item after the usual question;
+    // nothing on a running one or without a selection.
+    void deleteSelectedIdleItem();
 
 public slots:
     // The commands on the selected row; each does nothing without one.
@@ -85,6 +94,8 @@ private:
     void buildList();
     void buildStatusBar();
     void buildMenu();
+    void buildKeyboardCommands();
+    void nameForScreenReaders();
     void placeWindow();
     void startRefreshLoop();
     enum class ReloadWhen { Always, FileChanged };
@@ -105,6 +116,7 @@ private:
     ItemAlerts *m_alerts = nullptr;
     QTableView *m_list = nullptr;
     QMenu *m_menu = nullptr;
+    AnchorLayout *m_formLayout = nullptr;
     std::array<QAction *, MenuCommandCount> m_menuActions{};
     std::array<QLabel *, 6> m_statusParts{};
     QList<QPointer<QWidget>> m_historyWindows;

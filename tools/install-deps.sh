@@ -11,6 +11,8 @@ packages=(
     clang libclang-rt-14-dev
     fonts-wqy-microhei fonts-noto-cjk
     xvfb xauth xdotool imagemagick x11-utils
+    qt6-qpa-plugins qt6-translations-l10n
+    dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: once plain
 # (warnings are errors), once under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the fuzz targets for a short bounded time.
+# UndefinedBehaviorSanitizer, the fuzz targets for a short bounded time, and
+# the Debian package (built and checked, never installed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,3 +29,6 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKORAVEL_BUILD_TESTS=OFF -DKORAVEL_BUILD_APP=OFF
 cmake --build build/fuzz -j "$jobs"
 ctest --test-dir build/fuzz -j "$jobs"
+
+echo "== Debian package =="
+tools/check-package.sh

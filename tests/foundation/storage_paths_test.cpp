@@ -154,4 +154,22 @@ TEST_F(DocumentsFolder, StartUpUsesIt)
     EXPECT_TRUE(documentsFolderPath().endsWith('/'));
 }
 
+TEST_F(DocumentsFolder, AnOverrideReplacesItUntilTakenAway)
+{
+    reportDocumentsAs(QStringLiteral("$CONFIG/Documents"));
+    QTemporaryDir other;
+    const QByteArray folder = unicodeToGbk(other.path()) + gbk("/第二场地/");
+    setStorageFolderOverride(folder);
+    EXPECT_EQ(storageFolderPath(), folder);
+    startUp();
+    EXPECT_EQ(storagePaths().settingsFilePath, folder + "ROOMSETTING.ini");
+    EXPECT_TRUE(storagePaths().historyFilePath.startsWith(folder + "History/"));
+    EXPECT_TRUE(QFileInfo(platformPath(folder + "History")).isDir());
+
+    setStorageFolderOverride({});
+    EXPECT_EQ(storageFolderPath(), documentsFolderPath());
+    startUp();
+    EXPECT_EQ(storagePaths().settingsFilePath, documentsFolderPath() + "ROOMSETTING.ini");
+}
+
 } // namespace

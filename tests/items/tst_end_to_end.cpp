@@ -65,15 +65,6 @@ private:
     bool m_done = false;
 };
 
-QPushButton *buttonWithText(QWidget *window, const QString &text)
-{
-    for (QPushButton *button : window->findChildren<QPushButton *>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TestEndToEnd : public QObject {

@@ -14,6 +14,7 @@
 #include "tests/support/test_support.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -66,6 +67,8 @@ private slots:
 
     void everyTextFitsItsControl_data();
     void everyTextFitsItsControl();
+    void everyControlHasASpokenName_data() { everyTextFitsItsControl_data(); }
+    void everyControlHasASpokenName();
 
 private:
     std::unique_ptr<QWidget> openWindow(const QString &which);
@@ -170,6 +173,23 @@ void TestWindowTextsFit::everyTextFitsItsControl()
         QVERIFY2(metrics.height() <= child->height(), qPrintable(text));
     }
     saveScreenshot(window.get(), which);
+}
+
+void TestWindowTextsFit::everyControlHasASpokenName()
+{
+    QFETCH(QString, which);
+    const std::unique_ptr<QWidget> window = openWindow(which);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    int named = 0;
+    for (QWidget *child : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isVisible() || child->focusPolicy() == Qt::NoFocus)
+            continue;
+        const QString name = QAccessible::queryAccessibleInterface(child)->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty(), qPrintable(child->objectName()));
+        ++named;
+    }
+    QVERIFY(named > 0);
 }
 
 QTEST_MAIN(TestWindowTextsFit)

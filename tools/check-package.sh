@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the Debian package and checks it without installing anything: the
+# desktop entry and the metainfo pass their validators, the dependencies
+# resolve on this system, and the program unpacked into a temporary folder
+# answers --version and keeps running offscreen for a few seconds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/package
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DKORAVEL_BUILD_TESTS=OFF -DKORAVEL_BUILD_BENCH=OFF
+cmake --build "$build" -j "$(nproc)"
+rm -f "$build"/*.deb
+(cd "$build" && cpack -G DEB)
+deb=$(ls "$PWD/$build"/koravel_*.deb)
+echo "Package: $deb"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+dpkg -x "$deb" "$scratch/root"
+dpkg-deb --field "$deb" Depends
+
+echo "== validators =="
+desktop-file-validate "$scratch"/root/usr/share/applications/*.desktop
+appstreamcli validate --no-net "$scratch"/root/usr/share/metainfo/*.metainfo.xml
+
+echo "== dependencies resolve =="
+apt-get install --simulate --no-install-recommends "$deb" >"$scratch/simulate.log" \
+    || { cat "$scratch/simulate.log"; exit 1; }
+tail -n 3 "$scratch/simulate.log"
+
+echo "== the unpacked program starts =="
+program="$scratch/root/usr/bin/Koravel"
+version=$("$program" --version)
+[ "$version" = "Koravel 1.2" ] || { echo "unexpected version: $version"; exit 1; }
+mkdir -p "$scratch/home"
+status=0
+HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" QT_QPA_PLATFORM=offscreen \
+    timeout 4 "$program" --data-dir "$scratch/data" || status=$?
+# 124: still running when the time was up, which is what a program with an
+# open window does.
+if [ "$status" -ne 124 ]; then
+    echo "the program ended early with status $status"
+    exit 1
+fi
+[ -d "$scratch/data/History" ] || { echo "no History folder in the data folder"; exit 1; }
+echo "package checks passed"
