@@ -5,7 +5,7 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFileDialog>
-#include <QMessageBox>
+#include "foundation/prompts.h"
 #include <QStandardPaths>
 
 namespace {
@@ -54,10 +54,9 @@ bool exportCsvThroughDialog(QWidget *owner, const QString &suggestedName,
         return false;
     const Result written = writeCsvFile(QDir::toNativeSeparators(path), rows);
     if (!written) {
-        QMessageBox::warning(owner, kCaption, written.message());
+        warningBox(written.message(), kCaption, owner);
         return false;
     }
-    QMessageBox::information(owner, kCaption,
-                             QStringLiteral("已导出到 %1。").arg(QDir::toNativeSeparators(path)));
+    informationBox(QStringLiteral("已导出到 %1。").arg(QDir::toNativeSeparators(path)), kCaption, owner);
     return true;
 }

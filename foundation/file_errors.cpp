@@ -66,3 +66,9 @@ QString describeFileFailure(const QString &what, const QString &path, FileErrorK
 {
     return QStringLiteral("%1 %2：%3。").arg(what, QDir::toNativeSeparators(path), fileErrorReason(kind));
 }
+
+QString describeLastFileFailure(const QString &what, const QString &path)
+{
+    const int errorNumber = errno;
+    return describeFileFailure(what, path, classifyFileFailure(errorNumber, path));
+}

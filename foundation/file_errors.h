@@ -30,3 +30,7 @@ QString fileErrorReason(FileErrorKind kind);
 
 // "<what> <path>：<reason>。" with the path in the platform's notation.
 QString describeFileFailure(const QString &what, const QString &path, FileErrorKind kind);
+
+// The same for a call on path that has just failed, its kind taken from errno
+// before anything else can change it.
+QString describeLastFileFailure(const QString &what, const QString &path);

@@ -32,14 +32,6 @@ bool isTextStop(char byte)
     return byte == '\0' || byte == kEndOfText;
 }
 
-// The message of a call that has just failed: the error number is taken
-// before anything else can change it.
-QString describeLastFailure(const QString &what, const QString &path)
-{
-    const int errorNumber = errno;
-    return describeFileFailure(what, path, classifyFileFailure(errorNumber, path));
-}
-
 // Qt's flush only hands the bytes to the operating system; a power cut can
 // still lose them unless they are forced to the disk.
 bool syncToDisk(QFileDevice &file)
@@ -136,10 +128,10 @@ Result readFileForRewrite(const QByteArray &path, QByteArray &content)
         return Result::success();
     errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        return Result::failure(describeLastFailure(QStringLiteral("无法读取文件"), file.fileName()));
+        return Result::failure(describeLastFileFailure(QStringLiteral("无法读取文件"), file.fileName()));
     content = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return Result::failure(describeLastFailure(QStringLiteral("无法读取文件"), file.fileName()));
+        return Result::failure(describeLastFileFailure(QStringLiteral("无法读取文件"), file.fileName()));
     return Result::success();
 }
 
@@ -166,9 +158,9 @@ Result writeWholeFile(const QByteArray &path, std::initializer_list<QByteArray> 
     errno = 0;
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly))
-        return Result::failure(describeLastFailure(what, filePath));
+        return Result::failure(describeLastFileFailure(what, filePath));
     auto failWith = [&] {
-        const QString message = describeLastFailure(what, filePath);
+        const QString message = describeLastFileFailure(what, filePath);
         file.cancelWriting();
         return Result::failure(message);
     };
@@ -179,7 +171,7 @@ Result writeWholeFile(const QByteArray &path, std::initializer_list<QByteArray> 
     if (!file.flush() || !syncToDisk(file))
         return failWith();
     if (!file.commit())
-        return Result::failure(describeLastFailure(what, filePath));
+        return Result::failure(describeLastFileFailure(what, filePath));
     syncFolder(filePath);
     noteWholeFileWritten(path);
     return Result::success();
@@ -197,13 +189,13 @@ Result appendToFile(const QByteArray &path, const QByteArray &bytes)
     errno = 0;
     QFile file(filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return Result::failure(describeLastFailure(what, filePath));
+        return Result::failure(describeLastFileFailure(what, filePath));
     const qint64 sizeBefore = file.size();
     // A write that stops part-way (a full disk) would leave the start of the
     // bytes behind, to be glued to whatever is appended next; cutting the
     // file back keeps it as it was.
     auto failWith = [&] {
-        const QString message = describeLastFailure(what, filePath);
+        const QString message = describeLastFileFailure(what, filePath);
         file.resize(sizeBefore);
         return Result::failure(message);
     };

@@ -8,7 +8,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QMessageBox>
+#include "foundation/prompts.h"
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -110,16 +110,16 @@ void PreferencesWindow::confirm()
 {
     for (const QLineEdit *edit : {m_venueEdit, m_footerEdit}) {
         if (!isGbkEncodable(edit->text())) {
-            QMessageBox::warning(this, windowTitle(),
-                                 QStringLiteral("“%1”含有无法保存的字符，请改用常用汉字、字母或数字。设置未保存。")
-                                         .arg(edit->text()));
+            warningBox(QStringLiteral("“%1”含有无法保存的字符，请改用常用汉字、字母或数字。设置未保存。")
+                               .arg(edit->text()),
+                       windowTitle(), this);
             return;
         }
     }
     const Preferences preferences = shownPreferences();
     const Result saved = savePreferences(preferences);
     if (!saved) {
-        QMessageBox::warning(this, windowTitle(), saved.message());
+        warningBox(saved.message(), windowTitle(), this);
         return;
     }
     emit preferencesSaved(preferences);

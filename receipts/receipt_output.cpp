@@ -2,11 +2,12 @@
 
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
+#include "foundation/file_errors.h"
+#include "foundation/prompts.h"
 #include "foundation/storage_paths.h"
 #include "receipts/receipt_layout.h"
 
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
@@ -75,8 +76,8 @@ Result writeReceiptPdf(const QString &path, const Receipt &receipt, ReceiptPaper
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        return Result::failure(QStringLiteral("无法创建文件“%1”：%2。PDF 没有保存。")
-                                       .arg(path, file.errorString()));
+        return Result::failure(describeLastFileFailure(QStringLiteral("无法创建文件"), path)
+                               + QStringLiteral("PDF 没有保存。"));
     }
     {
         QPdfWriter writer(&file);
@@ -93,8 +94,8 @@ Result writeReceiptPdf(const QString &path, const Receipt &receipt, ReceiptPaper
         painter.end();
     }
     if (!file.commit()) {
-        return Result::failure(QStringLiteral("无法写入文件“%1”：%2。PDF 没有保存。")
-                                       .arg(path, file.errorString()));
+        return Result::failure(describeLastFileFailure(QStringLiteral("无法写入文件"), path)
+                               + QStringLiteral("PDF 没有保存。"));
     }
     return Result::success();
 }
@@ -113,7 +114,7 @@ void printReceiptWithPreview(QWidget *parent, const HistoryRecord &bill)
     });
     // The preview accepts only after it has printed.
     if (preview.exec() == QDialog::Accepted && !printed)
-        QMessageBox::warning(parent, QStringLiteral("打印小票"), printed.message());
+        warningBox(printed.message(), QStringLiteral("打印小票"), parent);
 }
 
 void saveReceiptPdfWithDialog(QWidget *parent, const HistoryRecord &bill)
@@ -126,5 +127,5 @@ void saveReceiptPdfWithDialog(QWidget *parent, const HistoryRecord &bill)
         return;
     const Result written = writeReceiptPdf(path, receiptOf(bill, preferences), preferences.paper);
     if (!written)
-        QMessageBox::warning(parent, QStringLiteral("保存PDF"), written.message());
+        warningBox(written.message(), QStringLiteral("保存PDF"), parent);
 }
