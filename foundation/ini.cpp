@@ -385,6 +385,16 @@ bool IniLineReader::next(IniLine &line)
 
 // ---- Look-ups ------------------------------------------------------------------
 
+bool sameIniName(QByteArrayView a, QByteArrayView b)
+{
+    return sameName(a, b);
+}
+
+size_t iniNameHash(QByteArrayView name)
+{
+    return foldedHash(name);
+}
+
 IniName::IniName(const QByteArray &name)
 {
     const QByteArrayView trimmed = trimmedName(name);

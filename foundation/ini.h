@@ -85,6 +85,13 @@ QByteArray readIniValueIn(const QByteArray &content, const QByteArray &section, 
 // content in place, without copying it whole.
 Result applyIniWrites(QByteArray &content, const QList<IniWrite> &writes);
 
+// Whether two names, each trimmed as the reader trims them (a header's name
+// as IniLine gives it), are one name to the reader: ASCII letters compare
+// without case, trail bytes as they are.
+bool sameIniName(QByteArrayView a, QByteArrayView b);
+// A hash of a trimmed name on which names that sameIniName finds equal agree.
+size_t iniNameHash(QByteArrayView name);
+
 // A section or key name prepared once for many look-ups: trimmed as a
 // caller's name is trimmed and hashed without regard to case. Look-ups with
 // it skip that work (the keys of a refresh pass, an item's name for its

@@ -4,6 +4,8 @@
 #include "foundation/numbers.h"
 #include "foundation/stored_texts.h"
 
+#include <QSet>
+
 #include <array>
 
 Tariff readTariff(const IniSnapshot &settings, const QByteArray &itemName)
@@ -29,6 +31,14 @@ bool isListedHeader(const IniLine &line)
     return line.kind == IniLine::Kind::Header && line.body.startsWith('[') && !line.name.isEmpty();
 }
 
+// A section name as the reader compares it, with its hash.
+struct FoldedName {
+    QByteArrayView bytes;
+    size_t hash = 0;
+    bool operator==(const FoldedName &other) const { return sameIniName(bytes, other.bytes); }
+    friend size_t qHash(const FoldedName &name, size_t) { return name.hash; }
+};
+
 } // namespace
 
 QList<QByteArray> sectionNamesIn(const QByteArray &content)
@@ -40,6 +50,35 @@ QList<QByteArray> sectionNamesIn(const QByteArray &content)
         return true;
     });
     return names;
+}
+
+QList<SettingsSection> settingsSectionsIn(QByteArrayView content)
+{
+    QList<SettingsSection> sections;
+    forEachIniLine(content, [&](const IniLine &line) {
+        if (line.kind != IniLine::Kind::Header)
+            return true;
+        if (!sections.isEmpty())
+            sections.last().end = line.start;
+        sections.append({line.start, content.size(), line.name, isListedHeader(line)});
+        return true;
+    });
+    return sections;
+}
+
+bool hasRepeatedSectionName(const QList<SettingsSection> &sections)
+{
+    QSet<FoldedName> seen;
+    seen.reserve(sections.size());
+    for (const SettingsSection &section : sections) {
+        if (section.name.isEmpty())
+            continue;
+        const qsizetype before = seen.size();
+        seen.insert(FoldedName{section.name, iniNameHash(section.name)});
+        if (seen.size() == before)
+            return true;
+    }
+    return false;
 }
 
 QList<QByteArray> listSectionNames(const QByteArray &path)

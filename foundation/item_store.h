@@ -33,6 +33,24 @@ QList<QByteArray> listSectionNames(const QByteArray &path);
 // The same on the content of a file.
 QList<QByteArray> sectionNamesIn(const QByteArray &content);
 
+// One section of settings content as the reader splits it: from its header
+// line up to the next header line or the end of the content. The values of
+// its keys depend on these bytes alone, as long as no other header names the
+// same section (hasRepeatedSectionName).
+struct SettingsSection {
+    qsizetype start = 0;   // first byte of the header line
+    qsizetype end = 0;     // first byte of the next header line, or the content's size
+    QByteArrayView name;   // the header's name, trimmed; a view into the content
+    bool listed = false;   // sectionNamesIn lists this name
+};
+// Every section of the content in file order, listed or not; the lines before
+// the first header belong to none.
+QList<SettingsSection> settingsSectionsIn(QByteArrayView content);
+// True when two of the sections have names that the reader takes for one
+// (case folded); sections with empty names are never looked up and so never
+// count.
+bool hasRepeatedSectionName(const QList<SettingsSection> &sections);
+
 // The items and their values from one read of the settings file, for an
 // operation that needs both (a list reload, the idle items of the switch).
 struct SettingsSnapshot {

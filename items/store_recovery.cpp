@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -43,11 +44,16 @@ QList<QByteArray> runningItemsWithRecord(const QByteArray &settingsPath,
                                          const QByteArray &historyPath)
 {
     const SettingsSnapshot settings = readSettingsSnapshot(settingsPath);
+    // A set beside the list: a store of thousands of running items is looked
+    // through once, not once per item.
     QList<QByteArray> running;
+    QSet<QByteArray> seen;
     for (const QByteArray &name : settings.itemNames) {
         if (settings.values.value(name, storedtext::kStatusKey) == storedtext::kInUse
-            && !running.contains(name))
+            && !seen.contains(name)) {
+            seen.insert(name);
             running.append(name);
+        }
     }
     if (running.isEmpty())
         return {};

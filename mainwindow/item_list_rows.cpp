@@ -4,6 +4,8 @@
 #include "foundation/numbers.h"
 #include "foundation/stored_texts.h"
 
+#include <algorithm>
+
 namespace {
 
 ItemListModel::RowTexts rowFromSettings(const IniSnapshot &settings, int position,
@@ -23,18 +25,118 @@ ItemListModel::RowTexts rowFromSettings(const IniSnapshot &settings, int positio
     return row;
 }
 
+void appendRow(ItemListRows &shown, const IniSnapshot &settings, const QByteArray &name)
+{
+    shown.rows.append(rowFromSettings(settings, int(shown.rows.size()) + 1, name));
+    shown.storedStatuses.append(settings.value(name, storedtext::kStatusKey));
+}
+
+QByteArrayView bytesOf(QByteArrayView content, const SettingsSection &section)
+{
+    return content.sliced(section.start, section.end - section.start);
+}
+
 } // namespace
 
 ItemListRows itemListRowsFrom(const SettingsSnapshot &snapshot)
 {
-    const QList<QByteArray> &names = snapshot.itemNames;
-    const IniSnapshot &settings = snapshot.values;
     ItemListRows shown;
-    shown.rows.reserve(names.size());
-    shown.storedStatuses.reserve(names.size());
-    for (int i = 0; i < names.size(); ++i) {
-        shown.rows.append(rowFromSettings(settings, i + 1, names[i]));
-        shown.storedStatuses.append(settings.value(names[i], storedtext::kStatusKey));
-    }
+    shown.rows.reserve(snapshot.itemNames.size());
+    shown.storedStatuses.reserve(snapshot.itemNames.size());
+    for (const QByteArray &name : snapshot.itemNames)
+        appendRow(shown, snapshot.values, name);
     return shown;
+}
+
+const ItemListRows &ItemListRowBuilder::rowsFor(const QByteArray &content)
+{
+    if (m_built && content == m_content)
+        return m_rows;
+    QList<SettingsSection> sections = settingsSectionsIn(content);
+    // The names seldom change (a checkout changes values only); when they
+    // have not, last build's answer on repeated names holds.
+    const bool repeated = m_built && sameNamesAsLastBuild(sections) ? m_repeated
+                                                                     : hasRepeatedSectionName(sections);
+    ItemListRows rows;
+    QList<qsizetype> rowOfSection(sections.size(), -1);
+    if (repeated) {
+        // A later section of a repeated name reads the values of the first:
+        // no row is a matter of its own bytes.
+        rows = itemListRowsFrom(settingsSnapshotFromContent(content));
+    } else {
+        rows.rows.reserve(sections.size());
+        rows.storedStatuses.reserve(sections.size());
+        qsizetype nextOld = 0;
+        for (qsizetype i = 0; i < sections.size(); ++i) {
+            const SettingsSection &section = sections[i];
+            if (!section.listed)
+                continue;
+            const qsizetype old = m_built ? rowOfSameSection(content, section, nextOld) : -1;
+            if (old >= 0) {
+                rows.rows.append(m_rows.rows[old]);
+                rows.storedStatuses.append(m_rows.storedStatuses[old]);
+                if (old != rows.rows.size() - 1)
+                    rows.rows.last()[ItemListModel::Id] = intToText(int(rows.rows.size()));
+            } else {
+                const IniSnapshot values = IniSnapshot::fromContent(bytesOf(content, section).toByteArray());
+                appendRow(rows, values, section.name.toByteArray());
+            }
+            rowOfSection[i] = rows.rows.size() - 1;
+        }
+    }
+    m_sectionOfName.clear();
+    m_built = true;
+    m_repeated = repeated;
+    m_content = content;
+    m_sections = std::move(sections);
+    m_rowOfSection = std::move(rowOfSection);
+    m_rows = std::move(rows);
+    return m_rows;
+}
+
+void ItemListRowBuilder::clear()
+{
+    *this = ItemListRowBuilder();
+}
+
+qsizetype ItemListRowBuilder::rowOfSameSection(QByteArrayView content, const SettingsSection &section,
+                                               qsizetype &nextOld)
+{
+    const QByteArrayView bytes = bytesOf(content, section);
+    const auto sameAt = [&](qsizetype old) {
+        return bytesOf(m_content, m_sections[old]) == bytes;
+    };
+    // Mostly the section stands where it stood, or one on when an item
+    // before it went.
+    for (qsizetype old = nextOld; old < std::min(nextOld + 2, m_sections.size()); ++old) {
+        if (sameAt(old)) {
+            nextOld = old + 1;
+            return m_rowOfSection[old];
+        }
+    }
+    // The same item with other values in the same place: made anew.
+    if (nextOld < m_sections.size() && m_sections[nextOld].name == section.name) {
+        ++nextOld;
+        return -1;
+    }
+    if (m_sectionOfName.isEmpty()) {
+        for (qsizetype old = m_sections.size() - 1; old >= 0; --old)
+            m_sectionOfName.insert(m_sections[old].name, old);
+    }
+    const auto found = m_sectionOfName.constFind(section.name);
+    if (found == m_sectionOfName.cend())
+        return -1;  // a new item
+    nextOld = *found + 1;
+    return sameAt(*found) ? m_rowOfSection[*found] : -1;
+}
+
+bool ItemListRowBuilder::sameNamesAsLastBuild(const QList<SettingsSection> &sections) const
+{
+    if (sections.size() != m_sections.size())
+        return false;
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        if (sections[i].name != m_sections[i].name || sections[i].listed != m_sections[i].listed)
+            return false;
+    }
+    return true;
 }

@@ -4,6 +4,8 @@
 #include "mainwindow/item_list_model.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
 #include <QList>
 
 // What a full reload of the item list shows, from the items of the settings
@@ -15,3 +17,30 @@ struct ItemListRows {
 };
 
 ItemListRows itemListRowsFrom(const SettingsSnapshot &snapshot);
+
+// Builds the rows for the content of the settings file again and again, as
+// itemListRowsFrom does, but makes only the rows of sections whose bytes
+// differ from those of the last build: after a command has changed one item
+// of many, the others keep their rows. The result is always exactly that of
+// itemListRowsFrom(settingsSnapshotFromContent(content)).
+class ItemListRowBuilder {
+public:
+    // The rows for the content; valid until the next call or clear().
+    const ItemListRows &rowsFor(const QByteArray &content);
+    // Forgets the last build: the next rowsFor() makes every row.
+    void clear();
+
+private:
+    // The row of a section of the last build, found by its bytes; -1 for none.
+    qsizetype rowOfSameSection(QByteArrayView content, const SettingsSection &section,
+                               qsizetype &nextOld);
+    bool sameNamesAsLastBuild(const QList<SettingsSection> &sections) const;
+
+    bool m_built = false;
+    bool m_repeated = false;             // m_content repeats a section name
+    QByteArray m_content;
+    QList<SettingsSection> m_sections;   // of m_content
+    QList<qsizetype> m_rowOfSection;     // per section of m_content, its row or -1
+    QHash<QByteArrayView, qsizetype> m_sectionOfName;  // made when first needed
+    ItemListRows m_rows;
+};

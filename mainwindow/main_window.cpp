@@ -276,13 +276,8 @@ Result MainWindow::reloadFromSettings(ReloadWhen when)
     // A change noticed in the folder may be our own write, already shown.
     if (when == ReloadWhen::FileChanged && !m_settings.changed())
         return read;
-    // The rows of unchanged bytes are those built last time: no parse.
-    if (m_settings.changed() || !m_shownRows) {
-        m_shownRows = itemListRowsFrom(m_settings.snapshot());
-        m_settings.dropSnapshot();
-    }
     const QByteArray selected = selectedName();
-    showSettings(*m_shownRows);
+    showSettings(m_rowBuilder.rowsFor(m_settings.content()));
     if (!selected.isEmpty())
         selectItem(selected);
     return read;
@@ -373,10 +368,8 @@ void MainWindow::noteOwnWrite()
 {
     // The cells already show what was written. Knowing the new bytes keeps
     // the watch from reloading the list for them, which would blank every
-    // running row's duration and fee; the rows built for the old bytes no
-    // longer match them.
-    if (m_settings.update(storagePaths().settingsFilePath) && m_settings.changed())
-        m_shownRows.reset();
+    // running row's duration and fee.
+    (void)m_settings.update(storagePaths().settingsFilePath);
 }
 
 template <typename Window>

@@ -13,7 +13,6 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 
 class AnchorLayout;
 class FileChangeWatch;
@@ -122,7 +121,7 @@ private:
     QList<QPointer<QWidget>> m_historyWindows;
     std::unique_ptr<RefreshLoop> m_refreshLoop;
     SettingsReader m_settings;
-    std::optional<ItemListRows> m_shownRows;  // built from m_settings.content()
+    ItemListRowBuilder m_rowBuilder;  // the rows of m_settings.content()
     FileChangeWatch *m_settingsWatch = nullptr;
     QString m_startUpFailure;
     bool m_placed = false;
