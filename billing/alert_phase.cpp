@@ -16,13 +16,14 @@ AlertPhase alertPhaseFor(std::int64_t elapsedSeconds, std::int32_t periodMinutes
 QList<AlertNotice> AlertAnnouncer::observe(const QList<AlertObservation> &running)
 {
     QList<AlertNotice> notices;
-    QHash<UseKey, QSet<int>> stillRunning;
+    QHash<UseKey, PhaseBits> stillRunning;
+    stillRunning.reserve(running.size());
     for (const AlertObservation &use : running) {
         const UseKey key{use.itemName, use.startTime};
-        QSet<int> warned = m_warned.value(key);
-        const int phase = int(use.phase);
-        if (use.phase != AlertPhase::None && !warned.contains(phase)) {
-            warned.insert(phase);
+        PhaseBits warned = m_warned.value(key);
+        const PhaseBits bit = PhaseBits(1u << unsigned(use.phase));
+        if (use.phase != AlertPhase::None && !(warned & bit)) {
+            warned |= bit;
             notices.append(AlertNotice{use.itemName, use.phase});
         }
         stillRunning.insert(key, warned);

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QSet>
 
 #include <cstdint>
 #include <utility>
@@ -59,5 +58,8 @@ public:
 
 private:
     using UseKey = std::pair<QByteArray, QByteArray>;  // item, start time
-    QHash<UseKey, QSet<int>> m_warned;                 // phases warned of
+    using PhaseBits = quint8;                          // bit 1 << phase: warned of
+    // One entry per running use, made anew each pass: a small value, since
+    // a venue of thousands of items passes every second.
+    QHash<UseKey, PhaseBits> m_warned;
 };

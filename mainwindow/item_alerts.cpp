@@ -4,9 +4,12 @@
 #include "foundation/codepage.h"
 #include "mainwindow/item_list_model.h"
 
+#include <QStringList>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -19,12 +22,42 @@ constexpr ColorRef kEndingSoonAmber = rgbRef(255, 204, 0);
 constexpr ColorRef kOvertimeOrange = rgbRef(255, 140, 0);
 constexpr int kNoticeMs = 10000;
 
+constexpr qsizetype kMostSeparateNotices = 3;
+constexpr qsizetype kNamesInSummary = 3;
+
 QString noticeMessage(const AlertNotice &notice, const AlertSettings &settings)
 {
     const QString name = gbkToUnicode(notice.itemName);
     if (notice.phase == AlertPhase::Overtime)
         return QStringLiteral("【%1】初始时段已结束，开始计超时费。").arg(name);
     return QStringLiteral("【%1】初始时段将在 %2 分钟内结束。").arg(name).arg(settings.leadMinutes);
+}
+
+// "3 个项目……：【A】、【B】、【C】" or, for more, the first names and "等".
+QString summaryLine(const QList<QByteArray> &names, const QString &what)
+{
+    QStringList shown;
+    for (qsizetype i = 0; i < std::min(names.size(), kNamesInSummary); ++i)
+        shown.append(QStringLiteral("【%1】").arg(gbkToUnicode(names[i])));
+    const QString more = names.size() > kNamesInSummary ? QStringLiteral("等") : QString();
+    return QStringLiteral("%1 个项目%2：%3%4。").arg(names.size()).arg(what, shown.join(QStringLiteral("、")), more);
+}
+
+// One message for the warnings of a pass that found many at once (a list of
+// overdue uses read at start-up), so that the desktop is not flooded.
+QString summaryMessage(const QList<AlertNotice> &notices, const AlertSettings &settings)
+{
+    QList<QByteArray> overtime;
+    QList<QByteArray> endingSoon;
+    for (const AlertNotice &notice : notices)
+        (notice.phase == AlertPhase::Overtime ? overtime : endingSoon).append(notice.itemName);
+    QStringList lines;
+    if (!overtime.isEmpty())
+        lines.append(summaryLine(overtime, QStringLiteral("初始时段已结束，开始计超时费")));
+    if (!endingSoon.isEmpty())
+        lines.append(summaryLine(endingSoon,
+                                 QStringLiteral("初始时段将在 %1 分钟内结束").arg(settings.leadMinutes)));
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -52,8 +85,13 @@ void ItemAlerts::applyPass(const RefreshPassResult &result)
         m_phases.insert(use, texts.alertPhase);
     }
     retint();
-    for (const AlertNotice &notice : m_announcer.observe(running))
-        notify(notice);
+    const QList<AlertNotice> notices = m_announcer.observe(running);
+    if (notices.size() > kMostSeparateNotices) {
+        notify(summaryMessage(notices, m_settings));
+        return;
+    }
+    for (const AlertNotice &notice : notices)
+        notify(noticeMessage(notice, m_settings));
 }
 
 void ItemAlerts::retint()
@@ -76,10 +114,9 @@ void ItemAlerts::tintRow(int row, AlertPhase phase)
         m_colorizer.setCellColors(row, ItemListModel::Name, wanted.text, wanted.background);
 }
 
-void ItemAlerts::notify(const AlertNotice &notice)
+void ItemAlerts::notify(const QString &message)
 {
     const QString title = QStringLiteral("计时提醒");
-    const QString message = noticeMessage(notice, m_settings);
     emit noticeGiven(title, message);
     if (!QSystemTrayIcon::isSystemTrayAvailable() || !m_window)
         return;

@@ -19,7 +19,8 @@ class QWidget;
 // the name cell of a running row tinted amber while its period is about to
 // end and orange in overtime (the status cell keeps its own colours), and
 // once per use and phase a desktop notification where the desktop has a
-// tray. Never takes the focus. GUI thread only.
+// tray; a pass that finds more than three warnings due gives one notification
+// that counts them. Never takes the focus. GUI thread only.
 class ItemAlerts : public QObject {
     Q_OBJECT
 public:
@@ -44,7 +45,7 @@ private:
     using UseKey = std::pair<QByteArray, QByteArray>;  // item, start time
     UseKey useOfRow(int row) const;
     void tintRow(int row, AlertPhase phase);
-    void notify(const AlertNotice &notice);
+    void notify(const QString &message);
 
     CellColorizer &m_colorizer;
     const ItemListModel &m_model;

@@ -80,6 +80,7 @@ private slots:
 
     void tintsTheNameCellByPhaseAndWarnsOncePerPhase();
     void reloadedRowsKeepTheTintOfTheirOwnUse();
+    void manyWarningsOfOnePassComeAsOneNotice();
     void mainWindowTintsWarnsAndTellsTheNextFeeChange();
 };
 
@@ -155,6 +156,38 @@ void TestItemAlerts::reloadedRowsKeepTheTintOfTheirOwnUse()
     model.reload({listRow("C", storedtext::kIdle, storedtext::kNone)});
     alerts.retint();
     QCOMPARE(colorizer.cellColors(0, ItemListModel::Name), std::nullopt);
+}
+
+// A list read with many uses already overdue warns once, counting them;
+// up to three warnings of a pass still come one by one.
+void TestItemAlerts::manyWarningsOfOnePassComeAsOneNotice()
+{
+    AlertedList list;
+    QSignalSpy notices(&list.alerts, &ItemAlerts::noticeGiven);
+    QList<ItemListModel::RowTexts> rows;
+    RefreshPassResult pass;
+    for (const char *name : {"A", "B", "C", "D", "E"}) {
+        rows.append(listRow(name, storedtext::kInUse, "t1"));
+        pass.rows.append(running(AlertPhase::Overtime));
+    }
+    rows.append(listRow("F", storedtext::kInUse, "t1"));
+    pass.rows.append(running(AlertPhase::EndingSoon));
+    list.model.reload(rows);
+    list.alerts.applyPass(pass);
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices[0].at(1).toString(),
+             QStringLiteral("5 个项目初始时段已结束，开始计超时费：【A】、【B】、【C】等。\n"
+                            "1 个项目初始时段将在 10 分钟内结束：【F】。"));
+    list.alerts.applyPass(pass);
+    QCOMPARE(notices.size(), 1);
+
+    // Three warnings due in the same second: three notices.
+    pass.rows[5] = running(AlertPhase::Overtime);
+    pass.rows[3] = running(AlertPhase::EndingSoon);
+    pass.rows[4] = running(AlertPhase::EndingSoon);
+    list.alerts.applyPass(pass);
+    QCOMPARE(notices.size(), 4);
+    QCOMPARE(notices[3].at(1).toString(), QStringLiteral("【F】初始时段已结束，开始计超时费。"));
 }
 
 void TestItemAlerts::mainWindowTintsWarnsAndTellsTheNextFeeChange()
