@@ -74,6 +74,15 @@ ItemAlerts::UseKey ItemAlerts::useOfRow(int row) const
 
 void ItemAlerts::applyPass(const RefreshPassResult &result)
 {
+    // Most seconds see every row of the same rows in the phase it was in: the
+    // tints stand and nothing is due, so the pass changes nothing.
+    QList<quint8> seen(result.rows.size());
+    for (qsizetype row = 0; row < result.rows.size(); ++row)
+        seen[row] = result.rows[row].running ? quint8(1 + int(result.rows[row].alertPhase)) : 0;
+    if (m_lastSeen && m_lastSeen->generation == m_model.generation() && m_lastSeen->rows == seen)
+        return;
+    m_lastSeen = SeenRows{m_model.generation(), std::move(seen)};
+
     QList<AlertObservation> running;
     m_phases.clear();
     for (int row = 0; row < result.rows.size(); ++row) {

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 class CellColorizer;
@@ -54,4 +56,11 @@ private:
     AlertSettings m_settings;
     AlertAnnouncer m_announcer;
     QHash<UseKey, AlertPhase> m_phases;  // of the running uses of the last pass
+    // Per row of the last pass: 0 when idle, else 1 + its phase; and the
+    // model's generation the rows belonged to.
+    struct SeenRows {
+        std::uint64_t generation = 0;
+        QList<quint8> rows;
+    };
+    std::optional<SeenRows> m_lastSeen;
 };
