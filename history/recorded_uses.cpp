@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QHash>
 
 #include <cstring>
 
@@ -54,6 +55,12 @@ qsizetype nextLineStart(QByteArrayView text, qsizetype from)
         at = lineFeed + 1;
     }
     return -1;
+}
+
+// The prefix a record of the use starts with.
+QByteArray prefixOfUse(const QByteArray &itemName, const QByteArray &startTime)
+{
+    return itemName + kFieldSeparator + startTime + kFieldSeparator;
 }
 
 // Where a line of the text starts with the prefix, or -1. A checkout scans a
@@ -113,7 +120,7 @@ RecordedUses RecordedUses::read(const QList<QByteArray> &paths)
 std::optional<RecordOfUse> RecordedUses::find(const QByteArray &itemName,
                                               const QByteArray &startTime) const
 {
-    const QByteArray prefix = itemName + kFieldSeparator + startTime + kFieldSeparator;
+    const QByteArray prefix = prefixOfUse(itemName, startTime);
     for (const File &file : m_files) {
         // A zero byte ends only the reading of its own line, so the whole
         // content is searched.
@@ -122,4 +129,48 @@ std::optional<RecordOfUse> RecordedUses::find(const QByteArray &itemName,
             return RecordOfUse{file.path, splitText(lineAt(file.content, at), kFieldSeparator)};
     }
     return std::nullopt;
+}
+
+QList<bool> RecordedUses::recorded(const QList<std::pair<QByteArray, QByteArray>> &uses) const
+{
+    QList<bool> found(uses.size(), false);
+    if (uses.isEmpty() || isEmpty())
+        return found;
+    // Every line start is looked up once per length of prefix wanted, rather
+    // than every file searched once per use: thousands of running items
+    // against a month of records would otherwise take minutes.
+    QList<QByteArray> prefixes;
+    prefixes.reserve(uses.size());
+    QHash<QByteArrayView, QList<qsizetype>> usesOfPrefix;
+    QList<qsizetype> lengths;
+    for (qsizetype i = 0; i < uses.size(); ++i) {
+        prefixes.append(prefixOfUse(uses[i].first, uses[i].second));
+        usesOfPrefix[prefixes.last()].append(i);
+        if (!lengths.contains(prefixes.last().size()))
+            lengths.append(prefixes.last().size());
+    }
+    for (const File &file : m_files) {
+        const QByteArrayView text = file.content;
+        for (qsizetype line = 0; line >= 0 && line < text.size(); line = nextLineStart(text, line)) {
+            for (const qsizetype length : lengths) {
+                if (text.size() - line < length)
+                    continue;
+                const auto hit = usesOfPrefix.constFind(text.sliced(line, length));
+                if (hit == usesOfPrefix.cend())
+                    continue;
+                for (const qsizetype use : *hit)
+                    found[use] = true;
+            }
+        }
+    }
+    return found;
+}
+
+bool RecordedUses::isEmpty() const
+{
+    for (const File &file : m_files) {
+        if (!file.content.isEmpty())
+            return false;
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QFile;
@@ -42,6 +43,11 @@ public:
 
     // The first record of the use, searching the files in the given order.
     std::optional<RecordOfUse> find(const QByteArray &itemName, const QByteArray &startTime) const;
+    // For each use (item name, start time), whether find() would find a
+    // record of it; the files are read once for all of them, however many.
+    QList<bool> recorded(const QList<std::pair<QByteArray, QByteArray>> &uses) const;
+    // True when no file holds any bytes: no use has a record.
+    bool isEmpty() const;
 
 private:
     struct File {

@@ -43,25 +43,26 @@ QStringList removeRewriteTemporaries(const QByteArray &settingsPath)
 QList<QByteArray> runningItemsWithRecord(const QByteArray &settingsPath,
                                          const QByteArray &historyPath)
 {
-    const SettingsSnapshot settings = readSettingsSnapshot(settingsPath);
-    // A set beside the list: a store of thousands of running items is looked
-    // through once, not once per item.
-    QList<QByteArray> running;
-    QSet<QByteArray> seen;
-    for (const QByteArray &name : settings.itemNames) {
-        if (settings.values.value(name, storedtext::kStatusKey) == storedtext::kInUse
-            && !seen.contains(name)) {
-            seen.insert(name);
-            running.append(name);
-        }
-    }
-    if (running.isEmpty())
-        return {};
+    // Without records nothing can have been recorded: the settings file
+    // need not even be read.
     const RecordedUses recorded = RecordedUses::read(historyFilesOfUse(historyPath));
+    if (recorded.isEmpty())
+        return {};
+    const SettingsSnapshot settings = readSettingsSnapshot(settingsPath);
+    QList<std::pair<QByteArray, QByteArray>> running;
+    for (const QByteArray &name : settings.itemNames) {
+        if (settings.values.value(name, storedtext::kStatusKey) == storedtext::kInUse)
+            running.append({name, settings.values.value(name, storedtext::kStartTimeKey)});
+    }
+    const QList<bool> found = recorded.recorded(running);
+    // A name listed twice is returned to idle once.
     QList<QByteArray> recordedRunning;
-    for (const QByteArray &name : running) {
-        if (recorded.find(name, settings.values.value(name, storedtext::kStartTimeKey)))
-            recordedRunning.append(name);
+    QSet<QByteArray> seen;
+    for (qsizetype i = 0; i < running.size(); ++i) {
+        if (found[i] && !seen.contains(running[i].first)) {
+            seen.insert(running[i].first);
+            recordedRunning.append(running[i].first);
+        }
     }
     return recordedRunning;
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 struct MonthCase {
@@ -35,6 +37,17 @@ QByteArray line(const QByteArray &name, const QByteArray &start, const QByteArra
     return name + '@' + start + "@2025/07/04 19:25:40@a@b@c@d@e@f@g@" + total + "\r\n";
 }
 
+using Use = std::pair<QByteArray, QByteArray>;
+
+// The answer for many uses at once is find()'s for each.
+void expectRecordedAsFound(const RecordedUses &uses, const QList<Use> &asked)
+{
+    const QList<bool> recorded = uses.recorded(asked);
+    ASSERT_EQ(recorded.size(), asked.size());
+    for (qsizetype i = 0; i < asked.size(); ++i)
+        EXPECT_EQ(recorded[i], bool(uses.find(asked[i].first, asked[i].second))) << asked[i].first.toStdString();
+}
+
 TEST(RecordedUses, FindsTheLineWhoseFirstTwoFieldsAreTheUse)
 {
     ScratchFile july("202507.WD.txt");
@@ -55,6 +68,9 @@ TEST(RecordedUses, FindsTheLineWhoseFirstTwoFieldsAreTheUse)
     ASSERT_TRUE(uses.find("A01", "2025/06/30 23:00:00"));
     EXPECT_EQ(uses.find("A01", "2025/06/30 23:00:00")->path, june.path());
     EXPECT_EQ(uses.find("A011", kStart)->fields.size(), 11);
+    expectRecordedAsFound(uses, {{"A01", kStart}, {"B01", kStart}, {hall, kStart}, {trailAt, kStart},
+                                 {"A01", "2025/06/30 23:00:00"}, {"A011", kStart}, {hall, kStart},
+                                 {"B01", "x"}, {"junk A01", kStart}, {"", ""}});
 }
 
 TEST(RecordedUses, ReadsAsTheHistoryReaderDoes)
@@ -79,7 +95,10 @@ TEST(RecordedUses, ReadsAsTheHistoryReaderDoes)
             EXPECT_EQ(uses.find(record[0], record[1])->fields, record);
         }
     }
+    expectRecordedAsFound(uses, {{"A01", kStart}, {"B01", kStart}, {"C01", kStart}, {"D01", kStart},
+                                 {"x\nC01", kStart}, {"Z", "junk"}});
     EXPECT_FALSE(RecordedUses::read({}).find("A01", kStart));
+    EXPECT_EQ(RecordedUses::read({}).recorded({{"A01", kStart}}), QList<bool>{false});
 }
 
 } // namespace
