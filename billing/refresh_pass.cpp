@@ -35,6 +35,9 @@ RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSna
 {
     RefreshPassResult result;
     result.rows.reserve(rows.size());
+    // Reserved first: a plain resize would round thousands of rows up to
+    // the next power of two and keep that while the list lives.
+    memo.m_rows.reserve(rows.size());
     memo.m_rows.resize(rows.size());
     std::int32_t idle = 0;
     for (qsizetype i = 0; i < rows.size(); ++i) {

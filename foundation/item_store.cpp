@@ -63,6 +63,8 @@ QList<SettingsSection> settingsSectionsIn(QByteArrayView content)
         sections.append({line.start, content.size(), line.name, isListedHeader(line)});
         return true;
     });
+    // Kept by the list for as long as the file stays the same.
+    sections.squeeze();
     return sections;
 }
 

@@ -143,7 +143,9 @@ struct Attempt {
 bool readAll(int fd, qsizetype expected, QByteArray &bytes)
 {
     // One byte more than expected, so that growth during the read shows.
-    bytes.resize(expected + 1);
+    // Allocated at that size: resize() would round a large file up to the
+    // next power of two, and the content is kept while the list lives.
+    bytes = QByteArray(expected + 1, Qt::Uninitialized);
     qsizetype filled = 0;
     for (;;) {
         if (filled == bytes.size())
