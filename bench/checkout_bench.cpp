@@ -12,6 +12,7 @@
 #include "foundation/files.h"
 #include "foundation/ini.h"
 #include "history/history_file.h"
+#include "history/recorded_uses.h"
 #include "items/item_commands.h"
 
 #include <benchmark/benchmark.h>
@@ -114,5 +115,46 @@ void BM_Checkout(benchmark::State &state)
     state.counters["ratio"] = floor > 0 ? ours / floor : 0;
 }
 BENCHMARK(BM_Checkout)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The look-up at start-up of every running use in this month's and last
+// month's files (100,000 records), for 100, 1,000 and 10,000 running items,
+// none recorded. The floor is reading both files once; "find_each_ms" is
+// what a search of the files per use costs, measured on 50 uses and scaled.
+void BM_RecoveryLookUp(benchmark::State &state)
+{
+    QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("koravel-recovery-XXXXXX")));
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QList<QByteArray> months{folder + "202507.WD.txt", folder + "202506.WD.txt"};
+    const QByteArray month = monthContent();
+    for (const QByteArray &path : months)
+        (void)writeWholeFile(path, {month});
+    QList<std::pair<QByteArray, QByteArray>> running;
+    for (int i = 0; i < int(state.range(0)); ++i)
+        running.append({itemName(i % kItems), startTimeText(45842.0 + i / 86400.0)});
+
+    double ours = 0;
+    double floor = 0;
+    for (auto _ : state) {
+        const double lookUp = secondsOf([&] {
+            benchmark::DoNotOptimize(RecordedUses::read(months).recorded(running));
+        });
+        floor += secondsOf([&] {
+            for (const QByteArray &path : months)
+                benchmark::DoNotOptimize(readWholeFile(path));
+        });
+        ours += lookUp;
+        state.SetIterationTime(lookUp);
+    }
+    const RecordedUses uses = RecordedUses::read(months);
+    const qsizetype sampled = std::min<qsizetype>(50, running.size());
+    const double each = secondsOf([&] {
+        for (qsizetype i = 0; i < sampled; ++i)
+            benchmark::DoNotOptimize(uses.find(running[i].first, running[i].second));
+    });
+    state.counters["floor_ms"] = floor * 1e3 / double(state.iterations());
+    state.counters["ratio"] = floor > 0 ? ours / floor : 0;
+    state.counters["find_each_ms"] = each * 1e3 * double(running.size()) / double(sampled);
+}
+BENCHMARK(BM_RecoveryLookUp)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
