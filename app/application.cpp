@@ -12,6 +12,7 @@
 #include "widgets/app_icon.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace {
 
@@ -26,12 +27,14 @@ bool claimStorageFolder(SingleInstance &instance, const QByteArray &folder)
     case SingleInstance::Claim::First:
         return true;
     case SingleInstance::Claim::HandedOver:
+        QApplication::setWindowIcon(appIcon());
         informationBox(QStringLiteral("程序已经在运行（数据文件夹 %1），已切换到正在运行的窗口。").arg(shown),
                        kProgramTitle, nullptr);
         return false;
     case SingleInstance::Claim::OtherRunning:
         break;
     }
+    QApplication::setWindowIcon(appIcon());
     warningBox(QStringLiteral("程序已经在运行（数据文件夹 %1），但没有响应。"
                               "请切换到正在运行的窗口，或等它关闭后再启动。")
                        .arg(shown),
@@ -81,7 +84,6 @@ int runApplication(int argc, char *argv[])
     setStorageFolderOverride(request.dataFolder);
 
     installFontSubstitutions();
-    QApplication::setWindowIcon(appIcon());
     // The storage paths are fixed before any window can read them.
     startUp();
     const QByteArray folder = directoryOfPath(storagePaths().settingsFilePath);
@@ -95,6 +97,9 @@ int runApplication(int argc, char *argv[])
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      [&window] { bringToFront(window); });
     window.show();
+    // The icon's drawings are read once the window is on its way: it comes
+    // up sooner, and takes the icon a moment later like any other change.
+    QTimer::singleShot(0, &window, [] { QApplication::setWindowIcon(appIcon()); });
     if (!recovered.isEmpty())
         informationBox(recovered, window.windowTitle(), &window);
     return app.exec();
