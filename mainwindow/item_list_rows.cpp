@@ -94,11 +94,6 @@ const ItemListRows &ItemListRowBuilder::rowsFor(const QByteArray &content)
     return m_rows;
 }
 
-void ItemListRowBuilder::clear()
-{
-    *this = ItemListRowBuilder();
-}
-
 qsizetype ItemListRowBuilder::rowOfSameSection(QByteArrayView content, const SettingsSection &section,
                                                qsizetype &nextOld)
 {

@@ -25,10 +25,8 @@ ItemListRows itemListRowsFrom(const SettingsSnapshot &snapshot);
 // itemListRowsFrom(settingsSnapshotFromContent(content)).
 class ItemListRowBuilder {
 public:
-    // The rows for the content; valid until the next call or clear().
+    // The rows for the content; valid until the next call.
     const ItemListRows &rowsFor(const QByteArray &content);
-    // Forgets the last build: the next rowsFor() makes every row.
-    void clear();
 
 private:
     // The row of a section of the last build, found by its bytes; -1 for none.
