@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -52,12 +55,24 @@ private:
         if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
             if (dialog->objectName() != QStringLiteral("csvSaveDialog"))
                 return;
-            suggestedFile = dialog->selectedFiles().value(0);
+            if (dialog != m_dialog) {
+                m_dialog = dialog;
+                suggestedFile = dialog->selectedFiles().value(0);
+            }
             if (m_path.isEmpty()) {
                 dialog->reject();
                 return;
             }
-            dialog->selectFile(m_path);
+            // Typed whole into the name field, as an operator would: the
+            // dialog's selectFile() leaves that field alone once it has the
+            // focus, so the file proposed would stay.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name)
+                return;
+            name->setText(m_path);
+            if (QFileInfo(dialog->selectedFiles().value(0)).absoluteFilePath()
+                != QFileInfo(m_path).absoluteFilePath())
+                return;
             static_cast<QDialog *>(dialog)->accept();  // public in QDialog, overridden
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             messages.append(box->text());
@@ -68,4 +83,5 @@ private:
 
     QString m_path;
     QTimer m_timer;
+    QPointer<QFileDialog> m_dialog;  // the save dialog answered last
 };
