@@ -306,6 +306,11 @@ TEST_P(CommandKillTest, LeavesTheStoreBeforeOrAfterTheCommandInFlight)
             _exit(0);
         }
         ::close(marks[1]);
+        // The pause counts from the start of the first command: on a busy
+        // machine a child may be scheduled only after a pause of its length.
+        char mark = -1;
+        if (::read(marks[0], &mark, 1) != 1)
+            mark = -1;
         random = random * 1664525u + 1013904223u;
         std::this_thread::sleep_for(std::chrono::microseconds(100 + qint64(random >> 8) % (4 * command + 3000)));
         ::kill(child, SIGKILL);
@@ -313,7 +318,6 @@ TEST_P(CommandKillTest, LeavesTheStoreBeforeOrAfterTheCommandInFlight)
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << status;
         // The command in flight is the last one begun.
-        char mark = -1;
         for (char byte; ::read(marks[0], &byte, 1) == 1;)
             mark = byte;
         ::close(marks[0]);
