@@ -395,6 +395,41 @@ size_t iniNameHash(QByteArrayView name)
     return foldedHash(name);
 }
 
+QList<QByteArray> iniValuesOfSection(QByteArrayView sectionContent, const QList<IniKeyWanted> &wanted)
+{
+    QList<QByteArray> values(wanted.size());
+    QList<bool> found(wanted.size(), false);
+    qsizetype left = wanted.size();
+    bool inSection = false;
+    forEachIniLine(sectionContent, [&](const IniLine &line) {
+        if (line.kind == IniLine::Kind::Header) {
+            // A second header would begin another section.
+            if (inSection)
+                return false;
+            inSection = true;
+            return true;
+        }
+        if (!inSection || line.kind != IniLine::Kind::Key)
+            return true;
+        // The first of duplicate keys is the one found.
+        for (qsizetype i = 0; i < wanted.size(); ++i) {
+            if (!found[i] && sameName(line.name, wanted[i].key.m_name)) {
+                found[i] = true;
+                values[i] = finishedValue(line.value);
+                --left;
+            }
+        }
+        return left > 0;
+    });
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        if (wanted[i].key.isEmpty())
+            values[i].clear();  // as a look-up of an empty key gives
+        else if (!found[i])
+            values[i] = finishedDefault(wanted[i].defaultValue);
+    }
+    return values;
+}
+
 IniName::IniName(const QByteArray &name)
 {
     const QByteArrayView trimmed = trimmedName(name);

@@ -92,6 +92,8 @@ bool sameIniName(QByteArrayView a, QByteArrayView b);
 // A hash of a trimmed name on which names that sameIniName finds equal agree.
 size_t iniNameHash(QByteArrayView name);
 
+struct IniKeyWanted;
+
 // A section or key name prepared once for many look-ups: trimmed as a
 // caller's name is trimmed and hashed without regard to case. Look-ups with
 // it skip that work (the keys of a refresh pass, an item's name for its
@@ -106,9 +108,23 @@ public:
 
 private:
     friend class IniSnapshot;
+    friend QList<QByteArray> iniValuesOfSection(QByteArrayView, const QList<IniKeyWanted> &);
     QByteArray m_name;  // trimmed, original case
     size_t m_hash = 0;
 };
+
+// A key wanted from one section, with the default for when it is missing.
+struct IniKeyWanted {
+    IniName key;
+    QByteArray defaultValue;
+};
+
+// The values of the keys in content that holds one section: its header line,
+// then its lines (lines before the header belong to no section). Value i is
+// what IniSnapshot::value() gives for the section's name and wanted[i] in a
+// file where no other header names that section, found in one pass over the
+// lines without a table of every key.
+QList<QByteArray> iniValuesOfSection(QByteArrayView sectionContent, const QList<IniKeyWanted> &wanted);
 
 // One read of an INI file, answering any number of look-ups by the same rules
 // as readIniValue. For operations that need many values at once (a list

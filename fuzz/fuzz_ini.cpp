@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as the content of a settings file, in memory, and
 // checks the INI rules against each other: the single read and the snapshot
-// agree on every value, every name the section list shows is a section the
+// agree on every value, and so does a section read alone from its own bytes
+// where no section name repeats; every name the section list shows is a section the
 // reader reaches, a written value reads back while the other values stay, a
 // command's writes applied at once leave the bytes that the same writes leave
 // one after another, and removing a section cuts one piece out of the content
@@ -9,6 +10,7 @@
 #include "foundation/ini.h"
 #include "foundation/item_store.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -74,6 +76,27 @@ void checkLookupsAgree(const QByteArray &content, const IniSnapshot &snapshot, c
         require(value == readIniValueIn(content, section, key, "\x01"));
         require(value == snapshot.value(IniName(section), IniName(key), "\x01"));
         require(value.size() <= 10239 && !value.contains('\0'));
+    }
+}
+
+// With no section name repeated, a section read alone from its own bytes
+// gives every value the whole file gives for it.
+void checkSectionsReadAloneAgree(const QByteArray &content, const IniSnapshot &snapshot, const Names &names)
+{
+    const QList<SettingsSection> sections = settingsSectionsIn(content);
+    if (hasRepeatedSectionName(sections))
+        return;
+    QList<IniKeyWanted> wanted;
+    for (const auto &name : names)
+        wanted.append({IniName(name.second), "\x01"});
+    for (qsizetype i = 0; i < std::min<qsizetype>(sections.size(), 4); ++i) {
+        const SettingsSection &section = sections[i];
+        if (section.name.isEmpty())
+            continue;
+        const QList<QByteArray> values = iniValuesOfSection(
+                QByteArrayView(content).sliced(section.start, section.end - section.start), wanted);
+        for (qsizetype k = 0; k < names.size(); ++k)
+            require(values[k] == snapshot.value(section.name.toByteArray(), names[k].second, "\x01"));
     }
 }
 
@@ -147,9 +170,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // stays short, and the fuzzer still steers every family to every kind
     // of content.
     switch (choices.next() % 4) {
-    case 0:
-        checkLookupsAgree(content, IniSnapshot::fromContent(content), namesInContent(content));
+    case 0: {
+        const IniSnapshot snapshot = IniSnapshot::fromContent(content);
+        const Names names = namesInContent(content);
+        checkLookupsAgree(content, snapshot, names);
+        checkSectionsReadAloneAgree(content, snapshot, names);
         break;
+    }
     case 1: {
         const QList<QByteArray> listed = sectionNamesIn(content);
         checkListedSectionsAreReached(listed, IniSnapshot::fromContent(content));

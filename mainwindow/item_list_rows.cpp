@@ -8,27 +8,46 @@
 
 namespace {
 
-ItemListModel::RowTexts rowFromSettings(const IniSnapshot &settings, int position,
-                                        const QByteArray &name)
+// The values a row shows, in this order, and the status as stored (read
+// without default), which decides the status cell's colours.
+enum Value { Status, StartTime, MinimumUnit, OvertimePrice, StoredStatus, ValueCount };
+
+const QList<IniKeyWanted> &wantedValues()
+{
+    static const QList<IniKeyWanted> wanted{
+        {IniName(storedtext::kStatusKey), storedtext::kIdle},
+        {IniName(storedtext::kStartTimeKey), storedtext::kNone},
+        {IniName(storedtext::kMinimumUnitKey), {}},
+        {IniName(storedtext::kOvertimePriceKey), {}},
+        {IniName(storedtext::kStatusKey), {}},
+    };
+    return wanted;
+}
+
+void appendRow(ItemListRows &shown, const QByteArray &name, const QList<QByteArray> &values)
 {
     static const QByteArray minutesSuffix = gbkFromUtf8(" 分钟");
     static const QByteArray yuanSuffix = gbkFromUtf8(" 元");
     ItemListModel::RowTexts row;
-    row[ItemListModel::Id] = intToText(position);
+    row[ItemListModel::Id] = intToText(int(shown.rows.size()) + 1);
     row[ItemListModel::Name] = name;
-    row[ItemListModel::Status] = settings.value(name, storedtext::kStatusKey, storedtext::kIdle);
-    row[ItemListModel::StartTime] = settings.value(name, storedtext::kStartTimeKey, storedtext::kNone);
+    row[ItemListModel::Status] = values[Status];
+    row[ItemListModel::StartTime] = values[StartTime];
     row[ItemListModel::Duration] = storedtext::kNone;
     row[ItemListModel::Fee] = storedtext::kNone;
-    row[ItemListModel::MinimumUnit] = settings.value(name, storedtext::kMinimumUnitKey) + minutesSuffix;
-    row[ItemListModel::OvertimePrice] = settings.value(name, storedtext::kOvertimePriceKey) + yuanSuffix;
-    return row;
+    row[ItemListModel::MinimumUnit] = values[MinimumUnit] + minutesSuffix;
+    row[ItemListModel::OvertimePrice] = values[OvertimePrice] + yuanSuffix;
+    shown.rows.append(row);
+    shown.storedStatuses.append(values[StoredStatus]);
 }
 
-void appendRow(ItemListRows &shown, const IniSnapshot &settings, const QByteArray &name)
+QList<QByteArray> valuesIn(const IniSnapshot &settings, const QByteArray &name)
 {
-    shown.rows.append(rowFromSettings(settings, int(shown.rows.size()) + 1, name));
-    shown.storedStatuses.append(settings.value(name, storedtext::kStatusKey));
+    QList<QByteArray> values;
+    values.reserve(ValueCount);
+    for (const IniKeyWanted &wanted : wantedValues())
+        values.append(settings.value(IniName(name), wanted.key, wanted.defaultValue));
+    return values;
 }
 
 QByteArrayView bytesOf(QByteArrayView content, const SettingsSection &section)
@@ -44,7 +63,7 @@ ItemListRows itemListRowsFrom(const SettingsSnapshot &snapshot)
     shown.rows.reserve(snapshot.itemNames.size());
     shown.storedStatuses.reserve(snapshot.itemNames.size());
     for (const QByteArray &name : snapshot.itemNames)
-        appendRow(shown, snapshot.values, name);
+        appendRow(shown, name, valuesIn(snapshot.values, name));
     return shown;
 }
 
@@ -78,8 +97,8 @@ const ItemListRows &ItemListRowBuilder::rowsFor(const QByteArray &content)
                 if (old != rows.rows.size() - 1)
                     rows.rows.last()[ItemListModel::Id] = intToText(int(rows.rows.size()));
             } else {
-                const IniSnapshot values = IniSnapshot::fromContent(bytesOf(content, section).toByteArray());
-                appendRow(rows, values, section.name.toByteArray());
+                appendRow(rows, section.name.toByteArray(),
+                          iniValuesOfSection(bytesOf(content, section), wantedValues()));
             }
             rowOfSection[i] = rows.rows.size() - 1;
         }

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Edits, RowBuilderAfterEdit, testing::Values(
 TEST(RowBuilder, RandomEditsKeepTheRowsOfAFullReload)
 {
     std::mt19937 random(20261212);
-    const QByteArray alphabet = "[]=\r\n ab" + gbk("状态使用中空闲开始时间最小单位");
+    const QByteArray alphabet = QByteArray("[]=\r\n ab\"\t\0", 12) + gbk("状态使用中空闲开始时间最小单位");
     QByteArray content;
     for (int i = 0; i < 30; ++i)
         content += item("Item" + QByteArray::number(i), i % 2 ? "使用中" : "空闲");
