@@ -43,10 +43,11 @@ void appendRow(ItemListRows &shown, const QByteArray &name, const QList<QByteArr
 
 QList<QByteArray> valuesIn(const IniSnapshot &settings, const QByteArray &name)
 {
+    const IniName section(name);
     QList<QByteArray> values;
     values.reserve(ValueCount);
     for (const IniKeyWanted &wanted : wantedValues())
-        values.append(settings.value(IniName(name), wanted.key, wanted.defaultValue));
+        values.append(settings.value(section, wanted.key, wanted.defaultValue));
     return values;
 }
 
