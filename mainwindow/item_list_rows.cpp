@@ -87,11 +87,12 @@ const ItemListRows &ItemListRowBuilder::rowsFor(const QByteArray &content)
         rows.rows.reserve(sections.size());
         rows.storedStatuses.reserve(sections.size());
         qsizetype nextOld = 0;
+        SectionsByName byName;
         for (qsizetype i = 0; i < sections.size(); ++i) {
             const SettingsSection &section = sections[i];
             if (!section.listed)
                 continue;
-            const qsizetype old = m_built ? rowOfSameSection(content, section, nextOld) : -1;
+            const qsizetype old = m_built ? rowOfSameSection(content, section, nextOld, byName) : -1;
             if (old >= 0) {
                 rows.rows.append(m_rows.rows[old]);
                 rows.storedStatuses.append(m_rows.storedStatuses[old]);
@@ -104,7 +105,6 @@ const ItemListRows &ItemListRowBuilder::rowsFor(const QByteArray &content)
             rowOfSection[i] = rows.rows.size() - 1;
         }
     }
-    m_sectionOfName.clear();
     m_built = true;
     m_repeated = repeated;
     m_content = content;
@@ -115,7 +115,7 @@ const ItemListRows &ItemListRowBuilder::rowsFor(const QByteArray &content)
 }
 
 qsizetype ItemListRowBuilder::rowOfSameSection(QByteArrayView content, const SettingsSection &section,
-                                               qsizetype &nextOld)
+                                               qsizetype &nextOld, SectionsByName &byName) const
 {
     const QByteArrayView bytes = bytesOf(content, section);
     const auto sameAt = [&](qsizetype old) {
@@ -134,12 +134,12 @@ qsizetype ItemListRowBuilder::rowOfSameSection(QByteArrayView content, const Set
         ++nextOld;
         return -1;
     }
-    if (m_sectionOfName.isEmpty()) {
+    if (byName.isEmpty()) {
         for (qsizetype old = m_sections.size() - 1; old >= 0; --old)
-            m_sectionOfName.insert(m_sections[old].name, old);
+            byName.insert(m_sections[old].name, old);
     }
-    const auto found = m_sectionOfName.constFind(section.name);
-    if (found == m_sectionOfName.cend())
+    const auto found = byName.constFind(section.name);
+    if (found == byName.cend())
         return -1;  // a new item
     nextOld = *found + 1;
     return sameAt(*found) ? m_rowOfSection[*found] : -1;

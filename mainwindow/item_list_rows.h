@@ -29,9 +29,12 @@ public:
     const ItemListRows &rowsFor(const QByteArray &content);
 
 private:
+    // The last build's sections by name, made by the first look-up that
+    // needs it and kept for the one build.
+    using SectionsByName = QHash<QByteArrayView, qsizetype>;
     // The row of a section of the last build, found by its bytes; -1 for none.
-    qsizetype rowOfSameSection(QByteArrayView content, const SettingsSection &section,
-                               qsizetype &nextOld);
+    qsizetype rowOfSameSection(QByteArrayView content, const SettingsSection &section, qsizetype &nextOld,
+                               SectionsByName &byName) const;
     bool sameNamesAsLastBuild(const QList<SettingsSection> &sections) const;
 
     bool m_built = false;
@@ -39,6 +42,5 @@ private:
     QByteArray m_content;
     QList<SettingsSection> m_sections;   // of m_content
     QList<qsizetype> m_rowOfSection;     // per section of m_content, its row or -1
-    QHash<QByteArrayView, qsizetype> m_sectionOfName;  // made when first needed
     ItemListRows m_rows;
 };
