@@ -14,6 +14,10 @@
 #include <QApplication>
 #include <QTimer>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 const QString kProgramTitle = QStringLiteral("Koravel");
@@ -42,6 +46,21 @@ bool claimStorageFolder(SingleInstance &instance, const QByteArray &folder)
     return false;
 }
 
+// The program runs for days with a list that is built again after every
+// command and a refresh thread that makes its texts anew each second. With
+// an arena per thread and a mmap threshold that rises with the first large
+// block freed, the allocator kept megabytes of freed blocks spread over two
+// arenas at ten thousand items. One arena, and large blocks (a settings file
+// read whole, a month of history) always given back when freed, keep the
+// process at what it uses; the threads seldom allocate at the same moment.
+void tuneAllocator()
+{
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
 void bringToFront(QWidget &window)
 {
     window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
@@ -68,6 +87,7 @@ int answerInText(int argc, char *argv[])
 
 int runApplication(int argc, char *argv[])
 {
+    tuneAllocator();
     nameApplication();
     if (asksForTextOnly(argc, argv))
         return answerInText(argc, argv);
