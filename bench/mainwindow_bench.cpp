@@ -9,6 +9,7 @@
 #include "foundation/storage_paths.h"
 #include "foundation/stored_texts.h"
 #include "mainwindow/item_list_model.h"
+#include "mainwindow/item_list_rows.h"
 #include "mainwindow/main_window.h"
 
 #include <QTableView>
@@ -73,8 +74,20 @@ void Reload(benchmark::State &state)
     }
 }
 
+// The rows of a list read for the first time, as at start-up: every
+// section is read and every row made.
+void FirstRowsBuild(benchmark::State &state)
+{
+    const QByteArray content = bench::runningItemsContent(int(state.range(0)));
+    for (auto _ : state) {
+        ItemListRowBuilder builder;
+        benchmark::DoNotOptimize(builder.rowsFor(content));
+    }
+}
+
 } // namespace
 
+BENCHMARK(FirstRowsBuild)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RefreshCompute)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RefreshGuiThread)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Reload)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);

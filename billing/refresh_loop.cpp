@@ -61,6 +61,7 @@ bool RefreshLoop::runPass()
     // A file that cannot be read or keeps changing leaves the last good
     // values in use; the next pass reads it again.
     (void)m_settings.update(storagePaths().settingsFilePath);
+    m_settings.shareBytesWith(rows.settingsContent);
     // Without one whole read yet, every fee would be that of no tariff.
     if (!m_settings.hasRead())
         return true;

@@ -27,6 +27,7 @@ struct RefreshRows {
     std::uint64_t generation = 0;
     QList<RefreshRow> rows;
     AlertSettings alerts = {};  // how the pass judges the alert phase
+    QByteArray settingsContent = {};  // the bytes the rows were read from, to share
 };
 
 // What a pass writes into one row. A row that is not running keeps its

@@ -41,6 +41,14 @@ Result SettingsReader::update(const QByteArray &path)
     return Result::success();
 }
 
+void SettingsReader::shareBytesWith(const QByteArray &other)
+{
+    if (m_content.isSharedWith(other) || m_content != other)
+        return;
+    // A parse kept from before holds the old copy until it is dropped.
+    m_content = other;
+}
+
 const SettingsSnapshot &SettingsReader::snapshot()
 {
     if (!m_snapshot)

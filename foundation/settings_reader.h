@@ -34,6 +34,10 @@ public:
     void dropSnapshot();
     // The bytes last read whole.
     const QByteArray &content() const { return m_content; }
+    // When `other` holds the bytes last read, keeps other's copy of them
+    // instead of its own: two readers of one file (the list and the live
+    // refresh) then hold one copy between them.
+    void shareBytesWith(const QByteArray &other);
 
 private:
     QByteArray m_content;

@@ -5,6 +5,7 @@
 #include "foundation/stored_texts.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace {
 
@@ -24,21 +25,85 @@ const QList<IniKeyWanted> &wantedValues()
     return wanted;
 }
 
-void appendRow(ItemListRows &shown, const QByteArray &name, const QList<QByteArray> &values)
+// Texts that many rows show alike (a status, "无", a price), shared by every
+// row that shows them: one allocation per distinct text instead of one per
+// row and column, megabytes at ten thousand rows. A venue has few tariffs
+// and fewer statuses, so a column's last few distinct texts are kept and
+// compared directly; hashing each text cost more than the allocations.
+class SharedTexts {
+public:
+    // `text`, or an equal text met before, whose bytes it then shares.
+    QByteArray shared(const QByteArray &text)
+    {
+        if (const QByteArray *known = find(text))
+            return *known;
+        remember(text, text);
+        return text;
+    }
+    // text + suffix, shared as above; made only for a text not met before.
+    QByteArray suffixed(const QByteArray &text, const QByteArray &suffix)
+    {
+        if (const QByteArray *known = find(text))
+            return *known;
+        const QByteArray made = text + suffix;
+        remember(text, made);
+        return made;
+    }
+
+private:
+    static constexpr int kKept = 8;
+    const QByteArray *find(const QByteArray &text) const
+    {
+        for (int i = 0; i < m_count; ++i) {
+            if (m_keys[i] == text)
+                return &m_texts[i];
+        }
+        return nullptr;
+    }
+    void remember(const QByteArray &key, const QByteArray &text)
+    {
+        int slot = m_count;
+        if (m_count < kKept) {
+            ++m_count;
+        } else {
+            slot = m_next;
+            m_next = (m_next + 1) % kKept;
+        }
+        m_keys[slot] = key;
+        m_texts[slot] = text;
+    }
+
+    std::array<QByteArray, kKept> m_keys;
+    std::array<QByteArray, kKept> m_texts;
+    int m_count = 0;
+    int m_next = 0;
+};
+
+// One set of shared texts per column that has them.
+struct ColumnTexts {
+    SharedTexts status;
+    SharedTexts minimumUnit;
+    SharedTexts overtimePrice;
+    SharedTexts storedStatus;
+};
+
+void appendRow(ItemListRows &shown, ColumnTexts &texts, const QByteArray &name, const QList<QByteArray> &values)
 {
+    static const QByteArray none = storedtext::kNone;
     static const QByteArray minutesSuffix = gbkFromUtf8(" 分钟");
     static const QByteArray yuanSuffix = gbkFromUtf8(" 元");
     ItemListModel::RowTexts row;
     row[ItemListModel::Id] = intToText(int(shown.rows.size()) + 1);
     row[ItemListModel::Name] = name;
-    row[ItemListModel::Status] = values[Status];
-    row[ItemListModel::StartTime] = values[StartTime];
-    row[ItemListModel::Duration] = storedtext::kNone;
-    row[ItemListModel::Fee] = storedtext::kNone;
-    row[ItemListModel::MinimumUnit] = values[MinimumUnit] + minutesSuffix;
-    row[ItemListModel::OvertimePrice] = values[OvertimePrice] + yuanSuffix;
+    row[ItemListModel::Status] = texts.status.shared(values[Status]);
+    // Start times differ from item to item, except the idle items' "无".
+    row[ItemListModel::StartTime] = values[StartTime] == none ? none : values[StartTime];
+    row[ItemListModel::Duration] = none;
+    row[ItemListModel::Fee] = none;
+    row[ItemListModel::MinimumUnit] = texts.minimumUnit.suffixed(values[MinimumUnit], minutesSuffix);
+    row[ItemListModel::OvertimePrice] = texts.overtimePrice.suffixed(values[OvertimePrice], yuanSuffix);
     shown.rows.append(row);
-    shown.storedStatuses.append(values[StoredStatus]);
+    shown.storedStatuses.append(texts.storedStatus.shared(values[StoredStatus]));
 }
 
 QList<QByteArray> valuesIn(const IniSnapshot &settings, const QByteArray &name)
@@ -63,8 +128,9 @@ ItemListRows itemListRowsFrom(const SettingsSnapshot &snapshot)
     ItemListRows shown;
     shown.rows.reserve(snapshot.itemNames.size());
     shown.storedStatuses.reserve(snapshot.itemNames.size());
+    ColumnTexts texts;
     for (const QByteArray &name : snapshot.itemNames)
-        appendRow(shown, name, valuesIn(snapshot.values, name));
+        appendRow(shown, texts, name, valuesIn(snapshot.values, name));
     return shown;
 }
 
@@ -88,6 +154,7 @@ const ItemListRows &ItemListRowBuilder::rowsFor(const QByteArray &content)
         rows.storedStatuses.reserve(sections.size());
         qsizetype nextOld = 0;
         SectionsByName byName;
+        ColumnTexts texts;
         for (qsizetype i = 0; i < sections.size(); ++i) {
             const SettingsSection &section = sections[i];
             if (!section.listed)
@@ -99,7 +166,7 @@ const ItemListRows &ItemListRowBuilder::rowsFor(const QByteArray &content)
                 if (old != rows.rows.size() - 1)
                     rows.rows.last()[ItemListModel::Id] = intToText(int(rows.rows.size()));
             } else {
-                appendRow(rows, section.name.toByteArray(),
+                appendRow(rows, texts, section.name.toByteArray(),
                           iniValuesOfSection(bytesOf(content, section), wantedValues()));
             }
             rowOfSection[i] = rows.rows.size() - 1;
@@ -154,4 +221,26 @@ bool ItemListRowBuilder::sameNamesAsLastBuild(const QList<SettingsSection> &sect
             return false;
     }
     return true;
+}
+
+namespace {
+
+FirstListRead readFirstList(const QByteArray &path)
+{
+    FirstListRead first;
+    first.read = first.settings.update(path);
+    if (first.read && first.settings.hasRead())
+        (void)first.rows.rowsFor(first.settings.content());
+    return first;
+}
+
+} // namespace
+
+std::future<FirstListRead> startFirstListRead(QByteArray path)
+{
+    try {
+        return std::async(std::launch::async, readFirstList, path);
+    } catch (const std::system_error &) {
+        return std::async(std::launch::deferred, readFirstList, std::move(path));
+    }
 }

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "foundation/item_store.h"
+#include "foundation/result.h"
+#include "foundation/settings_reader.h"
 #include "mainwindow/item_list_model.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
 #include <QList>
+
+#include <future>
 
 // What a full reload of the item list shows, from the items of the settings
 // file: per item its row (see MainWindow::reloadItemList) and its status as
@@ -44,3 +48,15 @@ private:
     QList<qsizetype> m_rowOfSection;     // per section of m_content, its row or -1
     ItemListRows m_rows;
 };
+
+// A window's first read of the list: the settings file read whole and the
+// rows built for it.
+struct FirstListRead {
+    SettingsReader settings;
+    ItemListRowBuilder rows;          // built for settings.content() when there is one
+    Result read = Result::success();  // what settings.update() gave
+};
+
+// Reads the settings file at `path` and builds its rows on a thread of its
+// own; on the thread that asks for the result when no thread can be had.
+std::future<FirstListRead> startFirstListRead(QByteArray path);

@@ -112,6 +112,10 @@ QPushButton *addButton(QWidget *parent, const ButtonPlace &place)
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
+    // At thousands of items the first read of the list takes as long as
+    // building the widgets (the fonts' set-up above all): the two are done
+    // side by side.
+    std::future<FirstListRead> firstRead = startFirstListRead(storagePaths().settingsFilePath);
     initMainWindowResources();
     setWindowTitle(QStringLiteral("Koravel V1.2"));
     setCentralWidget(new QWidget(this));
@@ -129,7 +133,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     m_colorizer.attach();
     m_alerts = new ItemAlerts(m_colorizer, *m_model, this);
     m_alerts->setSettings(loadPreferences().alerts);
-    if (const Result loaded = reloadFromSettings(ReloadWhen::Always); !loaded)
+    FirstListRead first = firstRead.get();
+    m_settings = std::move(first.settings);
+    m_rowBuilder = std::move(first.rows);
+    if (const Result loaded = showReadSettings(first.read, ReloadWhen::Always); !loaded)
         m_startUpFailure = loaded.message();
     startRefreshLoop();
     m_settingsWatch = new FileChangeWatch(storagePaths().settingsFilePath, this);
@@ -235,6 +242,7 @@ void MainWindow::startRefreshLoop()
         [this] {
             RefreshRows rows = m_model->refreshRows();
             rows.alerts = m_alerts->settings();
+            rows.settingsContent = m_settings.content();
             return rows;
         },
         [this](std::uint64_t generation, const RefreshPassResult &result) {
@@ -269,7 +277,11 @@ void MainWindow::reloadAndTellFailure()
 
 Result MainWindow::reloadFromSettings(ReloadWhen when)
 {
-    const Result read = m_settings.update(storagePaths().settingsFilePath);
+    return showReadSettings(m_settings.update(storagePaths().settingsFilePath), when);
+}
+
+Result MainWindow::showReadSettings(const Result &read, ReloadWhen when)
+{
     // Rows shown before stay when the file cannot be read whole.
     if (!read || !m_settings.hasRead())
         return read;

@@ -99,6 +99,8 @@ private:
     void startRefreshLoop();
     enum class ReloadWhen { Always, FileChanged };
     Result reloadFromSettings(ReloadWhen when);
+    // Shows m_settings as last read, `read` telling how that read went.
+    Result showReadSettings(const Result &read, ReloadWhen when);
     void showSettings(const ItemListRows &shown);
     void reloadAndTellFailure();
     void selectItem(const QByteArray &name);

@@ -159,4 +159,29 @@ TEST(SettingsReader, AFileWithoutAnySectionIsAValidEmptyStore)
     EXPECT_TRUE(reader.snapshot().itemNames.isEmpty());
 }
 
+TEST(SettingsReader, TwoReadersOfTheSameBytesKeepOneCopy)
+{
+    ScratchFile file;
+    file.write(itemsFile(2, "使用中"));
+    SettingsReader list;
+    SettingsReader refresh;
+    ASSERT_TRUE(list.update(file.path()));
+    ASSERT_TRUE(refresh.update(file.path()));
+    ASSERT_FALSE(refresh.content().isSharedWith(list.content()));
+
+    refresh.shareBytesWith(list.content());
+    EXPECT_TRUE(refresh.content().isSharedWith(list.content()));
+    // Still read again and compared as before.
+    ASSERT_TRUE(refresh.update(file.path()));
+    EXPECT_FALSE(refresh.changed());
+    EXPECT_EQ(refresh.snapshot().itemNames, QList<QByteArray>({"R0", "R1"}));
+
+    // Other bytes are never taken.
+    file.write(itemsFile(3, "使用中"));
+    ASSERT_TRUE(refresh.update(file.path()));
+    refresh.shareBytesWith(list.content());
+    EXPECT_FALSE(refresh.content().isSharedWith(list.content()));
+    EXPECT_EQ(refresh.snapshot().itemNames, QList<QByteArray>({"R0", "R1", "R2"}));
+}
+
 } // namespace
