@@ -8,6 +8,8 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 
+#include <algorithm>
+
 namespace {
 
 // How often a stop serves the GUI thread's events while it waits for the
@@ -67,6 +69,8 @@ bool RefreshLoop::runPass()
         return true;
     const RefreshPassResult result =
         computeRefreshPass(rows.rows, m_settings, currentDateTime(), m_memo, rows.alerts);
+    if (changesNothingShown(rows.generation, result))
+        return true;
     // Queued, not blocking: the GUI thread writes the texts when it gets to
     // them, and texts still queued when the context goes away are dropped
     // with it.
@@ -74,6 +78,24 @@ bool RefreshLoop::runPass()
         m_context, [apply = m_apply, generation = rows.generation, result] { apply(generation, result); },
         Qt::QueuedConnection);
     return true;
+}
+
+bool RefreshLoop::changesNothingShown(std::uint64_t generation, const RefreshPassResult &result)
+{
+    // A row that does not run has nothing to write; a list where none runs
+    // shows the same counts pass after pass, so the GUI thread need not be
+    // woken for them once it has them.
+    const bool anyRunning = std::any_of(result.rows.cbegin(), result.rows.cend(),
+                                        [](const RefreshRowTexts &row) { return row.running; });
+    if (anyRunning) {
+        m_lastIdlePass.reset();
+        return false;
+    }
+    const IdlePass pass{generation, result.itemCount, result.idleCount, result.inUseCount};
+    if (m_lastIdlePass == pass)
+        return true;
+    m_lastIdlePass = pass;
+    return false;
 }
 
 void RefreshLoop::pauseUntilNextSecond()

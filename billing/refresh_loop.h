@@ -11,15 +11,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // The live refresh: once a second, just after each whole second of the clock,
 // for as long as it runs, it takes the rows of the item list, computes
 // durations, fees and counts on a thread of its own and hands the results
-// back. Each pass reads the settings file (stably, so a file that another
-// program is rewriting in place is never seen half-written) and compares its
-// bytes with the last ones; tariffs and start times are read again only for
-// rows or files that changed. When the file cannot be read, the last good
-// values are used (no pass is shown before the first good read). Taking and applying happen on the thread of `context` (the GUI
+// back; a pass over a list where no row runs hands nothing back when it would
+// change nothing shown. Each pass reads the settings file (stably, so a file
+// that another program is rewriting in place is never seen half-written) and
+// compares its bytes with the last ones; tariffs and start times are read
+// again only for rows or files that changed. When the file cannot be read,
+// the last good values are used (no pass is shown before the first good
+// read). Taking and applying happen on the thread of `context` (the GUI
 // thread), so the list is only ever touched there; the loop's thread waits
 // while `context`'s thread is busy, and never the other way round.
 class RefreshLoop : public QThread {
@@ -47,6 +50,9 @@ protected:
 
 private:
     bool runPass();
+    // True when the pass's result would change nothing on screen: no row
+    // runs, and the last result handed over was of the same rows and counts.
+    bool changesNothingShown(std::uint64_t generation, const RefreshPassResult &result);
     void pauseUntilNextSecond();
 
     QObject *m_context;
@@ -55,6 +61,15 @@ private:
     // Used on the loop's thread only.
     SettingsReader m_settings;
     RefreshMemo m_memo;
+    // The last result handed over while no row ran.
+    struct IdlePass {
+        std::uint64_t generation = 0;
+        QByteArray itemCount;
+        QByteArray idleCount;
+        QByteArray inUseCount;
+        bool operator==(const IdlePass &) const = default;
+    };
+    std::optional<IdlePass> m_lastIdlePass;
     // Guards the pause, so that a stop always wakes it.
     QMutex m_pauseMutex;
     QWaitCondition m_wake;

@@ -52,6 +52,7 @@ private slots:
     void cleanup();
     void passesComeAboutOnceASecond();
     void passesFollowTheFileAndKeepTheLastGoodValues();
+    void aListWhereNoneRunsIsHandedBackOnlyWhenItChanges();
     void stopsPromptlyAtAnyMoment();
     void stopsWhileAPassWaitsForTheBusyGuiThread();
     void destroyingARunningLoopStopsIt();
@@ -113,6 +114,28 @@ void TestRefreshLoop::passesFollowTheFileAndKeepTheLastGoodValues()
     QTRY_VERIFY_WITH_TIMEOUT(list.applied.size() >= seen + 2, 5000);
     QCOMPARE(list.applied.last().rows[0].fee, QByteArray("90"));
     loop->stopAndWait();
+}
+
+void TestRefreshLoop::aListWhereNoneRunsIsHandedBackOnlyWhenItChanges()
+{
+    int takes = 0;
+    std::uint64_t generation = 1;
+    QList<std::uint64_t> applied;
+    QObject context;  // goes first: results still queued for it are dropped
+    RefreshLoop loop(
+        &context,
+        [&] {
+            ++takes;
+            return RefreshRows{generation, {{"S1", storedtext::kIdle, storedtext::kNone}}};
+        },
+        [&](std::uint64_t shown, const RefreshPassResult &) { applied.append(shown); });
+    loop.start();
+    QTRY_VERIFY_WITH_TIMEOUT(takes >= 3, 10000);
+    QCOMPARE(applied, QList<std::uint64_t>{1});
+    // Other rows (a reload) are handed back at the next pass.
+    generation = 2;
+    QTRY_COMPARE_WITH_TIMEOUT(applied, (QList<std::uint64_t>{1, 2}), 5000);
+    loop.stopAndWait();
 }
 
 void TestRefreshLoop::stopsPromptlyAtAnyMoment()
