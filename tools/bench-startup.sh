@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Start-up and idle cost of the program against its floor, a bare Qt window of
-# the same size, measured side by side under a virtual X display:
+# Start-up and idle cost of the program against its floors, measured side by
+# side under a virtual X display:
 #   - time from the start of the process to the mapped window (median),
 #   - resident memory one second after the window is mapped (median),
 #   - with --cpu SECONDS: the share of one core the process uses while it
 #     idles with its list (every thread's run time from /proc).
+# The floors are bench/bare_qt_window: a bare Qt window of the same size; the
+# same window showing one line of Chinese in the program's font (the font
+# set-up that any window with Chinese text pays); and, for the CPU, the bare
+# window reading the settings file once a second, as the live list must.
 # Settings files: the sample file and 1,000, 10,000 and 100,000 running items
 # (three sizes, to show how the cost grows), and none at all.
 #
@@ -78,11 +82,12 @@ run_ns() {  # nanoseconds of run time of every thread of a process
 }
 
 # One start: prints "milliseconds-to-map rss-kB [cpu-percent]".
-measure_once() {  # program, home
-    local seen start mapped rss cpu=""
+measure_once() {  # home, program, its arguments
+    local home=$1 seen start mapped rss cpu=""
+    shift
     seen=$(wc -l < "$maps")
     start=$(date +%s%N)
-    HOME=$2 XDG_CONFIG_HOME=$2/.config "$1" >/dev/null 2>&1 &
+    HOME=$home XDG_CONFIG_HOME=$home/.config "$@" >/dev/null 2>&1 &
     program_pid=$!
     while [ "$(wc -l < "$maps")" -le "$seen" ]; do sleep 0.002; done
     mapped=$(sed -n "$((seen + 1))p" "$maps")
@@ -103,34 +108,43 @@ measure_once() {  # program, home
 }
 
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2fx", a / b}'; }
 
-# Medians over the runs, starts of the two programs interleaved.
+# Medians over the runs, starts of the programs interleaved.
 measure() {  # label, home
     local results=$work/results i
     : > "$results.app"
     : > "$results.bare"
+    : > "$results.text"
+    : > "$results.reading"
     for ((i = 0; i < runs; ++i)); do
-        measure_once "$bare" "$2" >> "$results.bare"
-        measure_once "$app" "$2" >> "$results.app"
+        cpu_seconds=0 measure_once "$2" "$bare" >> "$results.bare"
+        cpu_seconds=0 measure_once "$2" "$bare" --with-text >> "$results.text"
+        measure_once "$2" "$app" >> "$results.app"
+        if [ "$cpu_seconds" != 0 ]; then
+            measure_once "$2" "$bare" --read-each-second "$2/Documents/ROOMSETTING.ini" >> "$results.reading"
+        fi
     done
-    local app_ms app_kb bare_ms bare_kb app_cpu bare_cpu
-    app_ms=$(cut -d' ' -f1 "$results.app" | median)
-    app_kb=$(cut -d' ' -f2 "$results.app" | median)
-    bare_ms=$(cut -d' ' -f1 "$results.bare" | median)
-    bare_kb=$(cut -d' ' -f2 "$results.bare" | median)
-    printf '%-14s %7d ms %7d ms %5.2fx %8d kB %8d kB %5.2fx' "$1" "$app_ms" "$bare_ms" \
-        "$(awk -v a="$app_ms" -v b="$bare_ms" 'BEGIN {print a / b}')" "$app_kb" "$bare_kb" \
-        "$(awk -v a="$app_kb" -v b="$bare_kb" 'BEGIN {print a / b}')"
+    local column=1 kind value app_value bare_value text_value
+    printf '%-14s' "$1"
+    for kind in ms kB; do
+        app_value=$(cut -d' ' -f$column "$results.app" | median)
+        bare_value=$(cut -d' ' -f$column "$results.bare" | median)
+        text_value=$(cut -d' ' -f$column "$results.text" | median)
+        printf ' %6d %s %6d %s %6s %6d %s %6s' "$app_value" "$kind" "$bare_value" "$kind" \
+            "$(ratio "$app_value" "$bare_value")" "$text_value" "$kind" "$(ratio "$app_value" "$text_value")"
+        column=$((column + 1))
+    done
     if [ "$cpu_seconds" != 0 ]; then
-        app_cpu=$(cut -d' ' -f3 "$results.app" | median)
-        bare_cpu=$(cut -d' ' -f3 "$results.bare" | median)
-        printf ' %7s %% %7s %%' "$app_cpu" "$bare_cpu"
+        printf ' %7s %% %7s %%' "$(cut -d' ' -f3 "$results.app" | median)" \
+            "$(cut -d' ' -f3 "$results.reading" | median)"
     fi
     echo
 }
 
-printf '%-14s %10s %10s %6s %11s %11s %6s' items "to map" bare ratio memory bare ratio
-[ "$cpu_seconds" != 0 ] && printf ' %9s %9s' "cpu" "bare cpu"
+printf '%-14s %9s %9s %6s %9s %6s %9s %9s %6s %9s %6s' items "to map" bare ratio "w/ text" ratio \
+    memory bare ratio "w/ text" ratio
+[ "$cpu_seconds" != 0 ] && printf ' %9s %9s' "cpu" "floor cpu"
 echo
 for case in ${KORAVEL_BENCH_CASES:-none sample 1000 10000 100000}; do
     case $case in
