@@ -3,10 +3,10 @@
 #include "books/books_period.h"
 #include "books/csv_export_dialog.h"
 #include "books/records_proxy_model.h"
-#include "books/statistics_window.h"
 #include "foundation/codepage.h"
 #include "history/file_search.h"
 #include "mainwindow/ui_fonts.h"
+#include "modules/desk_module.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -77,11 +77,15 @@ void HistoryBooksPanel::openStatistics()
     std::optional<BooksPeriod> chosenMonth;
     if (const std::optional<CalendarDay> month = monthOfHistoryFile(m_monthFile))
         chosenMonth = BooksPeriod{BooksPeriod::Kind::Month, *month};
+    const DeskModule *desk = deskModuleFor(QStringLiteral("无法打开营业统计"),
+                                           QStringLiteral("营业统计"), window());
+    if (!desk)
+        return;
     if (!m_statistics) {
-        m_statistics = new StatisticsWindow(window(), chosenMonth);
+        m_statistics = desk->createStatisticsWindow(window(), chosenMonth);
         m_statistics->setAttribute(Qt::WA_DeleteOnClose);
     } else if (chosenMonth) {
-        m_statistics->showPeriod(*chosenMonth);
+        desk->showStatisticsPeriod(m_statistics, *chosenMonth);
     }
     m_statistics->show();
     m_statistics->raise();

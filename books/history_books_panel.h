@@ -8,13 +8,13 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class RecordsProxyModel;
-class StatisticsWindow;
 
 // The history window's part of the books, for the free space under its month
 // list: a search box that filters the records as typed, "营业统计" opening
-// the statistics window on the chosen month, and "导出CSV" saving the rows
-// shown. Puts a RecordsProxyModel between the table and its model, and makes
-// the column titles sort (ascending, descending, file order).
+// the statistics window on the chosen month (a warning when its module cannot
+// be loaded), and "导出CSV" saving the rows shown. Puts a RecordsProxyModel
+// between the table and its model, and makes the column titles sort
+// (ascending, descending, file order).
 class HistoryBooksPanel : public QWidget {
     Q_OBJECT
 public:
@@ -42,5 +42,5 @@ private:
     QPushButton *m_statisticsButton = nullptr;
     QPushButton *m_exportButton = nullptr;
     QByteArray m_monthFile;
-    QPointer<StatisticsWindow> m_statistics;
+    QPointer<QWidget> m_statistics;  // the statistics window once opened
 };

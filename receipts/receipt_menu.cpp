@@ -1,7 +1,7 @@
 #include "receipts/receipt_menu.h"
 
 #include "mainwindow/ui_fonts.h"
-#include "receipts/receipt_output.h"
+#include "modules/desk_module.h"
 
 #include <QAbstractItemView>
 #include <QMenu>
@@ -21,6 +21,20 @@ QPushButton *addButton(QWidget *window, const QString &text, QRect place, const 
     return button;
 }
 
+// The desk's receipt commands, from the module that prints; a module that
+// cannot be loaded is told to the operator instead.
+void printReceipt(QWidget *window, const HistoryRecord &bill)
+{
+    if (const DeskModule *desk = deskModuleFor(QStringLiteral("无法打印小票"), QStringLiteral("打印小票"), window))
+        desk->printReceiptWithPreview(window, bill);
+}
+
+void saveReceiptPdf(QWidget *window, const HistoryRecord &bill)
+{
+    if (const DeskModule *desk = deskModuleFor(QStringLiteral("无法保存PDF"), QStringLiteral("保存PDF"), window))
+        desk->saveReceiptPdfWithDialog(window, bill);
+}
+
 } // namespace
 
 QList<QPushButton *> addReceiptButtons(QWidget *window, QRect printPlace, QRect pdfPlace,
@@ -34,9 +48,9 @@ QList<QPushButton *> addReceiptButtons(QWidget *window, QRect printPlace, QRect 
     for (QPushButton *button : {print, pdf})
         button->setEnabled(enabled);
     QObject::connect(print, &QPushButton::clicked, window,
-                     [window, bill] { printReceiptWithPreview(window, bill); });
+                     [window, bill] { printReceipt(window, bill); });
     QObject::connect(pdf, &QPushButton::clicked, window,
-                     [window, bill] { saveReceiptPdfWithDialog(window, bill); });
+                     [window, bill] { saveReceiptPdf(window, bill); });
     return {print, pdf};
 }
 
@@ -59,9 +73,9 @@ void installRecordReceiptMenu(QAbstractItemView *view, int recordTextRole)
         const HistoryRecord record = recordAt(index, recordTextRole);
         QMenu menu(view);
         menu.addAction(QStringLiteral("打印小票"), view,
-                       [view, record] { printReceiptWithPreview(view->window(), record); });
+                       [view, record] { printReceipt(view->window(), record); });
         menu.addAction(QStringLiteral("保存PDF"), view,
-                       [view, record] { saveReceiptPdfWithDialog(view->window(), record); });
+                       [view, record] { saveReceiptPdf(view->window(), record); });
         menu.exec(view->viewport()->mapToGlobal(pos));
     });
 }

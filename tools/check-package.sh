@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it without installing anything: the
 # desktop entry and the metainfo pass their validators, the dependencies
-# resolve on this system, and the program unpacked into a temporary folder
-# answers --version and keeps running offscreen for a few seconds.
+# resolve on this system (Qt Charts and Qt Print Support among them, needed by
+# the program's module only), the module is where the program looks for it,
+# and the program unpacked into a temporary folder answers --version and
+# keeps running offscreen for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +20,11 @@ echo "Package: $deb"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 dpkg -x "$deb" "$scratch/root"
-dpkg-deb --field "$deb" Depends
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "$depends"
+for package in libqt6charts6 libqt6printsupport6; do
+    grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || { echo "the package does not depend on $package"; exit 1; }
+done
 
 echo "== validators =="
 desktop-file-validate "$scratch"/root/usr/share/applications/*.desktop
@@ -29,8 +35,11 @@ apt-get install --simulate --no-install-recommends "$deb" >"$scratch/simulate.lo
     || { cat "$scratch/simulate.log"; exit 1; }
 tail -n 3 "$scratch/simulate.log"
 
-echo "== the unpacked program starts =="
+echo "== the module beside the program =="
 program="$scratch/root/usr/bin/Koravel"
+tools/check-desk-module.sh "$program" "$scratch/root/usr/lib/koravel/koravel-desk.so"
+
+echo "== the unpacked program starts =="
 version=$("$program" --version)
 [ "$version" = "Koravel 1.2" ] || { echo "unexpected version: $version"; exit 1; }
 mkdir -p "$scratch/home"
