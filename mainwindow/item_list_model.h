@@ -47,6 +47,8 @@ public:
 
     // Empty text outside the rows.
     QByteArray cellText(int row, Column column) const;
+    // Every row's texts, as shown.
+    const QList<RowTexts> &rows() const { return m_rows; }
     // Does nothing outside the rows or when the text is unchanged.
     void setCellText(int row, Column column, const QByteArray &text);
 

@@ -116,6 +116,14 @@ QList<QByteArray> valuesIn(const IniSnapshot &settings, const QByteArray &name)
     return values;
 }
 
+// False for a row whose status or start time a command wrote in place since
+// it was built: its section may have come back to the bytes it was built
+// from (an item timed, then moved to another), while the row has not.
+bool shownAsBuilt(const ItemListModel::RowTexts &shown, const std::pair<QByteArray, QByteArray> &built)
+{
+    return shown[ItemListModel::Status] == built.first && shown[ItemListModel::StartTime] == built.second;
+}
+
 QByteArrayView bytesOf(QByteArrayView content, const SettingsSection &section)
 {
     return content.sliced(section.start, section.end - section.start);
@@ -134,15 +142,15 @@ ItemListRows itemListRowsFrom(const SettingsSnapshot &snapshot)
     return shown;
 }
 
-const ItemListRows &ItemListRowBuilder::rowsFor(const QByteArray &content)
+ItemListRows ItemListRowBuilder::rowsFor(const QByteArray &content, const QList<ItemListModel::RowTexts> &shown)
 {
-    if (m_built && content == m_content)
-        return m_rows;
+    // The rows on screen are those of the last build only while as many.
+    const bool built = m_built && shown.size() == m_storedStatuses.size();
     QList<SettingsSection> sections = settingsSectionsIn(content);
     // The names seldom change (a checkout changes values only); when they
     // have not, last build's answer on repeated names holds.
-    const bool repeated = m_built && sameNamesAsLastBuild(sections) ? m_repeated
-                                                                     : hasRepeatedSectionName(sections);
+    const bool repeated = built && sameNamesAsLastBuild(sections) ? m_repeated
+                                                                   : hasRepeatedSectionName(sections);
     ItemListRows rows;
     QList<qsizetype> rowOfSection(sections.size(), -1);
     if (repeated) {
@@ -150,6 +158,7 @@ const ItemListRows &ItemListRowBuilder::rowsFor(const QByteArray &content)
         // no row is a matter of its own bytes.
         rows = itemListRowsFrom(settingsSnapshotFromContent(content));
     } else {
+        static const QByteArray none = storedtext::kNone;
         rows.rows.reserve(sections.size());
         rows.storedStatuses.reserve(sections.size());
         qsizetype nextOld = 0;
@@ -159,12 +168,17 @@ const ItemListRows &ItemListRowBuilder::rowsFor(const QByteArray &content)
             const SettingsSection &section = sections[i];
             if (!section.listed)
                 continue;
-            const qsizetype old = m_built ? rowOfSameSection(content, section, nextOld, byName) : -1;
-            if (old >= 0) {
-                rows.rows.append(m_rows.rows[old]);
-                rows.storedStatuses.append(m_rows.storedStatuses[old]);
+            const qsizetype old = built ? rowOfSameSection(content, section, nextOld, byName) : -1;
+            if (old >= 0 && shownAsBuilt(shown[old], m_builtStatusAndStart[old])) {
+                // As built: the refresh's duration and fee come back with
+                // its next pass.
+                rows.rows.append(shown[old]);
+                ItemListModel::RowTexts &row = rows.rows.last();
+                row[ItemListModel::Duration] = none;
+                row[ItemListModel::Fee] = none;
                 if (old != rows.rows.size() - 1)
-                    rows.rows.last()[ItemListModel::Id] = intToText(int(rows.rows.size()));
+                    row[ItemListModel::Id] = intToText(int(rows.rows.size()));
+                rows.storedStatuses.append(m_storedStatuses[old]);
             } else {
                 appendRow(rows, texts, section.name.toByteArray(),
                           iniValuesOfSection(bytesOf(content, section), wantedValues()));
@@ -177,8 +191,12 @@ const ItemListRows &ItemListRowBuilder::rowsFor(const QByteArray &content)
     m_content = content;
     m_sections = std::move(sections);
     m_rowOfSection = std::move(rowOfSection);
-    m_rows = std::move(rows);
-    return m_rows;
+    m_storedStatuses = rows.storedStatuses;
+    m_builtStatusAndStart.clear();
+    m_builtStatusAndStart.reserve(rows.rows.size());
+    for (const ItemListModel::RowTexts &row : std::as_const(rows.rows))
+        m_builtStatusAndStart.append({row[ItemListModel::Status], row[ItemListModel::StartTime]});
+    return rows;
 }
 
 qsizetype ItemListRowBuilder::rowOfSameSection(QByteArrayView content, const SettingsSection &section,
@@ -230,7 +248,7 @@ FirstListRead readFirstList(const QByteArray &path)
     FirstListRead first;
     first.read = first.settings.update(path);
     if (first.read && first.settings.hasRead())
-        (void)first.rows.rowsFor(first.settings.content());
+        first.rows = first.builder.rowsFor(first.settings.content(), {});
     return first;
 }
 

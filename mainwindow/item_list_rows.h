@@ -11,6 +11,7 @@
 #include <QList>
 
 #include <future>
+#include <utility>
 
 // What a full reload of the item list shows, from the items of the settings
 // file: per item its row (see MainWindow::reloadItemList) and its status as
@@ -26,11 +27,16 @@ ItemListRows itemListRowsFrom(const SettingsSnapshot &snapshot);
 // itemListRowsFrom does, but makes only the rows of sections whose bytes
 // differ from those of the last build: after a command has changed one item
 // of many, the others keep their rows. The result is always exactly that of
-// itemListRowsFrom(settingsSnapshotFromContent(content)).
+// itemListRowsFrom(settingsSnapshotFromContent(content)). The rows kept are
+// taken from the list on screen, so that the builder holds no copy of them.
 class ItemListRowBuilder {
 public:
-    // The rows for the content; valid until the next call.
-    const ItemListRows &rowsFor(const QByteArray &content);
+    // The rows for the content. `shown` is the list on screen: the rows the
+    // last call gave, in their order, changed since in their duration and fee
+    // cells by the refresh, and in their status and start time by a command
+    // that wrote them in place; a row so written is made anew. A list of
+    // another length makes a full build.
+    ItemListRows rowsFor(const QByteArray &content, const QList<ItemListModel::RowTexts> &shown);
 
 private:
     // The last build's sections by name, made by the first look-up that
@@ -46,14 +52,18 @@ private:
     QByteArray m_content;
     QList<SettingsSection> m_sections;   // of m_content
     QList<qsizetype> m_rowOfSection;     // per section of m_content, its row or -1
-    ItemListRows m_rows;
+    // Per row of the last build: the status as stored, and the status and
+    // start time it showed (shared with the rows, so no copies of texts).
+    QList<QByteArray> m_storedStatuses;
+    QList<std::pair<QByteArray, QByteArray>> m_builtStatusAndStart;
 };
 
 // A window's first read of the list: the settings file read whole and the
 // rows built for it.
 struct FirstListRead {
     SettingsReader settings;
-    ItemListRowBuilder rows;          // built for settings.content() when there is one
+    ItemListRowBuilder builder;       // has built `rows`
+    ItemListRows rows;                // for settings.content() when there is one
     Result read = Result::success();  // what settings.update() gave
 };
 

@@ -135,9 +135,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     m_alerts->setSettings(loadPreferences().alerts);
     FirstListRead first = firstRead.get();
     m_settings = std::move(first.settings);
-    m_rowBuilder = std::move(first.rows);
-    if (const Result loaded = showReadSettings(first.read, ReloadWhen::Always); !loaded)
-        m_startUpFailure = loaded.message();
+    m_rowBuilder = std::move(first.builder);
+    if (!first.read)
+        m_startUpFailure = first.read.message();
+    else if (m_settings.hasRead())
+        showSettings(std::move(first.rows));
     startRefreshLoop();
     m_settingsWatch = new FileChangeWatch(storagePaths().settingsFilePath, this);
     connect(m_settingsWatch, &FileChangeWatch::changed, this, [this] {
@@ -277,11 +279,7 @@ void MainWindow::reloadAndTellFailure()
 
 Result MainWindow::reloadFromSettings(ReloadWhen when)
 {
-    return showReadSettings(m_settings.update(storagePaths().settingsFilePath), when);
-}
-
-Result MainWindow::showReadSettings(const Result &read, ReloadWhen when)
-{
+    const Result read = m_settings.update(storagePaths().settingsFilePath);
     // Rows shown before stay when the file cannot be read whole.
     if (!read || !m_settings.hasRead())
         return read;
@@ -289,15 +287,15 @@ Result MainWindow::showReadSettings(const Result &read, ReloadWhen when)
     if (when == ReloadWhen::FileChanged && !m_settings.changed())
         return read;
     const QByteArray selected = selectedName();
-    showSettings(m_rowBuilder.rowsFor(m_settings.content()));
+    showSettings(m_rowBuilder.rowsFor(m_settings.content(), m_model->rows()));
     if (!selected.isEmpty())
         selectItem(selected);
     return read;
 }
 
-void MainWindow::showSettings(const ItemListRows &shown)
+void MainWindow::showSettings(ItemListRows shown)
 {
-    m_model->update(shown.rows);
+    m_model->update(std::move(shown.rows));
     // Read without a default: a missing status shows as idle but is neither
     // state, so like any unknown status it leaves the cell's colours alone.
     for (int row = 0; row < shown.storedStatuses.size(); ++row) {

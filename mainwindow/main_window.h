@@ -99,9 +99,7 @@ private:
     void startRefreshLoop();
     enum class ReloadWhen { Always, FileChanged };
     Result reloadFromSettings(ReloadWhen when);
-    // Shows m_settings as last read, `read` telling how that read went.
-    Result showReadSettings(const Result &read, ReloadWhen when);
-    void showSettings(const ItemListRows &shown);
+    void showSettings(ItemListRows shown);
     void reloadAndTellFailure();
     void selectItem(const QByteArray &name);
     void noteOwnWrite();
@@ -123,7 +121,7 @@ private:
     QList<QPointer<QWidget>> m_historyWindows;
     std::unique_ptr<RefreshLoop> m_refreshLoop;
     SettingsReader m_settings;
-    ItemListRowBuilder m_rowBuilder;  // the rows of m_settings.content()
+    ItemListRowBuilder m_rowBuilder;  // has built the list's rows
     FileChangeWatch *m_settingsWatch = nullptr;
     QString m_startUpFailure;
     bool m_placed = false;

@@ -25,6 +25,34 @@ void expectSameRows(const ItemListRows &built, const QByteArray &content, const 
     EXPECT_EQ(built.storedStatuses, full.storedStatuses) << step;
 }
 
+// The list on screen between builds: the rows of the last build, each with
+// a duration and fee from the refresh, which a rebuild must not keep.
+class ShownList {
+public:
+    // Builds the rows for the content from what is shown, checks them
+    // against a full reload, and shows them.
+    void build(ItemListRowBuilder &builder, const QByteArray &content, const char *step)
+    {
+        const ItemListRows built = builder.rowsFor(content, m_rows);
+        expectSameRows(built, content, step);
+        m_rows = built.rows;
+        for (ItemListModel::RowTexts &row : m_rows) {
+            row[ItemListModel::Duration] = gbkFromUtf8("1 时 0 分");
+            row[ItemListModel::Fee] = "70";
+        }
+    }
+
+    // What a command that writes a row's status and start time in place does.
+    void writeInPlace(qsizetype row, const char *status, const QByteArray &start)
+    {
+        m_rows[row][ItemListModel::Status] = gbkFromUtf8(status);
+        m_rows[row][ItemListModel::StartTime] = start;
+    }
+
+private:
+    QList<ItemListModel::RowTexts> m_rows;
+};
+
 QByteArray item(const QByteArray &name, const char *status, const char *start = "2025/07/04 10:00:00")
 {
     return "[" + name + "]\r\n" + gbk("初始时段=240\r\n初始费用=70\r\n最小单位=30\r\n超时单价=20\r\n状态=") +
@@ -51,9 +79,10 @@ TEST_P(RowBuilderAfterEdit, GivesTheRowsOfAFullReload)
 {
     const EditCase &c = GetParam();
     ItemListRowBuilder builder;
-    expectSameRows(builder.rowsFor(threeItems()), threeItems(), "before");
-    expectSameRows(builder.rowsFor(c.after), c.after, "after");
-    expectSameRows(builder.rowsFor(threeItems()), threeItems(), "back");
+    ShownList shown;
+    shown.build(builder, threeItems(), "before");
+    shown.build(builder, c.after, "after");
+    shown.build(builder, threeItems(), "back");
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, RowBuilderAfterEdit, testing::Values(
@@ -81,6 +110,29 @@ INSTANTIATE_TEST_SUITE_P(Edits, RowBuilderAfterEdit, testing::Values(
         return name;
     });
 
+// An item timed (its row written in place), then moved to another: its
+// section is back to the bytes of the last build, its row on screen is not.
+TEST(RowBuilder, ARowWrittenInPlaceIsMadeAnew)
+{
+    ItemListRowBuilder builder;
+    ShownList shown;
+    shown.build(builder, threeItems(), "before");
+    shown.writeInPlace(0, "使用中", "2025/07/04 11:00:00");
+    shown.build(builder, item("A", "空闲", "无") + item("B", "使用中") + item("C", "使用中"), "moved");
+}
+
+// A list on screen that is not the last build's (another length) is not
+// taken for it: the build is whole.
+TEST(RowBuilder, AListOfAnotherLengthGivesAWholeBuild)
+{
+    ItemListRowBuilder builder;
+    (void)builder.rowsFor(threeItems(), {});
+    const ItemListModel::RowTexts stranger{"1", "Z", "Z", "Z", "Z", "Z", "Z", "Z"};
+    for (const QList<ItemListModel::RowTexts> &shown : {QList<ItemListModel::RowTexts>{},
+                                                        QList<ItemListModel::RowTexts>(4, stranger)})
+        expectSameRows(builder.rowsFor(threeItems(), shown), threeItems(), "another length");
+}
+
 // Random edits of random sizes anywhere in a file of many items, each
 // followed by a build: the rows always equal a full reload's. Edits hit
 // headers, line ends, lead bytes and keys alike.
@@ -92,6 +144,7 @@ TEST(RowBuilder, RandomEditsKeepTheRowsOfAFullReload)
     for (int i = 0; i < 30; ++i)
         content += item("Item" + QByteArray::number(i), i % 2 ? "使用中" : "空闲");
     ItemListRowBuilder builder;
+    ShownList shown;
     for (int step = 0; step < 3000; ++step) {
         const auto at = qsizetype(random() % quint32(content.size() + 1));
         const auto cut = std::min(qsizetype(random() % 4), content.size() - at);
@@ -103,7 +156,7 @@ TEST(RowBuilder, RandomEditsKeepTheRowsOfAFullReload)
             inserted = item("Item" + QByteArray::number(random() % 40), "使用中");
         content.replace(at, cut, inserted);
         const std::string name = "step " + std::to_string(step);
-        expectSameRows(builder.rowsFor(content), content, name.c_str());
+        shown.build(builder, content, name.c_str());
         if (testing::Test::HasFailure())
             return;
     }
