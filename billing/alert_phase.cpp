@@ -16,18 +16,23 @@ AlertPhase alertPhaseFor(std::int64_t elapsedSeconds, std::int32_t periodMinutes
 QList<AlertNotice> AlertAnnouncer::observe(const QList<AlertObservation> &running)
 {
     QList<AlertNotice> notices;
-    QHash<UseKey, PhaseBits> stillRunning;
+    QHash<UseKey, UseState> stillRunning;
     stillRunning.reserve(running.size());
     for (const AlertObservation &use : running) {
         const UseKey key{use.itemName, use.startTime};
-        PhaseBits warned = m_warned.value(key);
+        PhaseBits warned = m_uses.value(key).warned;
         const PhaseBits bit = PhaseBits(1u << unsigned(use.phase));
         if (use.phase != AlertPhase::None && !(warned & bit)) {
             warned |= bit;
             notices.append(AlertNotice{use.itemName, use.phase});
         }
-        stillRunning.insert(key, warned);
+        stillRunning.insert(key, UseState{warned, use.phase});
     }
-    m_warned = std::move(stillRunning);
+    m_uses = std::move(stillRunning);
     return notices;
+}
+
+AlertPhase AlertAnnouncer::phaseOf(const QByteArray &itemName, const QByteArray &startTime) const
+{
+    return m_uses.value(UseKey{itemName, startTime}).phase;
 }

@@ -47,19 +47,26 @@ struct AlertObservation {
 };
 
 // Remembers which phases each use has been warned of, so each use warns once
-// per phase however many passes see it there. A use that no pass reports any
-// more (checked out, switched, list reloaded without it) is forgotten, so its
-// next use warns afresh.
+// per phase however many passes see it there, and the phase the last pass saw
+// it in. A use that no pass reports any more (checked out, switched, list
+// reloaded without it) is forgotten, so its next use warns afresh.
 class AlertAnnouncer {
 public:
     // The warnings due for these observations (every running use of one
     // pass), in their order; None phases give none.
     QList<AlertNotice> observe(const QList<AlertObservation> &running);
+    // The phase the last observations gave the use; None for a use they did
+    // not report.
+    AlertPhase phaseOf(const QByteArray &itemName, const QByteArray &startTime) const;
 
 private:
     using UseKey = std::pair<QByteArray, QByteArray>;  // item, start time
     using PhaseBits = quint8;                          // bit 1 << phase: warned of
+    struct UseState {
+        PhaseBits warned = 0;
+        AlertPhase phase = AlertPhase::None;  // as last observed
+    };
     // One entry per running use, made anew each pass: a small value, since
     // a venue of thousands of items passes every second.
-    QHash<UseKey, PhaseBits> m_warned;
+    QHash<UseKey, UseState> m_uses;
 };

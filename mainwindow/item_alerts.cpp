@@ -84,17 +84,15 @@ void ItemAlerts::applyPass(const RefreshPassResult &result)
     m_lastSeen = SeenRows{m_model.generation(), std::move(seen)};
 
     QList<AlertObservation> running;
-    m_phases.clear();
     for (int row = 0; row < result.rows.size(); ++row) {
         const RefreshRowTexts &texts = result.rows[row];
         if (!texts.running)
             continue;
         const UseKey use = useOfRow(row);
         running.append(AlertObservation{use.first, use.second, texts.alertPhase});
-        m_phases.insert(use, texts.alertPhase);
     }
-    retint();
     const QList<AlertNotice> notices = m_announcer.observe(running);
+    retint();
     if (notices.size() > kMostSeparateNotices) {
         notify(summaryMessage(notices, m_settings));
         return;
@@ -105,8 +103,10 @@ void ItemAlerts::applyPass(const RefreshPassResult &result)
 
 void ItemAlerts::retint()
 {
-    for (int row = 0; row < m_model.rowCount(); ++row)
-        tintRow(row, m_phases.value(useOfRow(row), AlertPhase::None));
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        const UseKey use = useOfRow(row);
+        tintRow(row, m_announcer.phaseOf(use.first, use.second));
+    }
 }
 
 void ItemAlerts::tintRow(int row, AlertPhase phase)

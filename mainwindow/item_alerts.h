@@ -3,7 +3,6 @@
 #include "billing/alert_phase.h"
 #include "billing/refresh_pass.h"
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -54,8 +53,7 @@ private:
     QPointer<QWidget> m_window;
     QSystemTrayIcon *m_tray = nullptr;
     AlertSettings m_settings;
-    AlertAnnouncer m_announcer;
-    QHash<UseKey, AlertPhase> m_phases;  // of the running uses of the last pass
+    AlertAnnouncer m_announcer;  // also knows the phase of each use of the last pass
     // Per row of the last pass: 0 when idle, else 1 + its phase; and the
     // model's generation the rows belonged to.
     struct SeenRows {

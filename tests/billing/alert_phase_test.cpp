@@ -69,6 +69,12 @@ TEST(AlertAnnouncerTest, WarnsOncePerPhaseOfEachUse)
     EXPECT_TRUE(announcer.observe({use("A", "t1", over), use("B", "t9", soon)}).isEmpty());
     // A tariff made longer brings A back before its end: already warned.
     EXPECT_TRUE(announcer.observe({use("A", "t1", soon), use("B", "t9", soon)}).isEmpty());
+    // The phase of each use as last observed; a use not observed has none.
+    EXPECT_EQ(announcer.phaseOf("A", "t1"), soon);
+    EXPECT_EQ(announcer.phaseOf("A", "t2"), AlertPhase::None);
+    EXPECT_TRUE(announcer.observe({use("B", "t9", over)}).size() == 1);
+    EXPECT_EQ(announcer.phaseOf("A", "t1"), AlertPhase::None);
+    EXPECT_EQ(announcer.phaseOf("B", "t9"), over);
 }
 
 TEST(AlertAnnouncerTest, AUseThatEndedIsForgotten)
