@@ -81,7 +81,7 @@ void FirstRowsBuild(benchmark::State &state)
     const QByteArray content = bench::runningItemsContent(int(state.range(0)));
     for (auto _ : state) {
         ItemListRowBuilder builder;
-        benchmark::DoNotOptimize(builder.rowsFor(content, {}));
+        benchmark::DoNotOptimize(builder.rowsFor(content, {}, {}));
     }
 }
 

@@ -33,6 +33,7 @@ void ItemListModel::reload(QList<RowTexts> rows)
     beginResetModel();
     m_rows = std::move(rows);
     m_feeHints = QList<QByteArray>(m_rows.size());
+    m_writtenInPlace.clear();
     ++m_generation;
     endResetModel();
 }
@@ -75,6 +76,7 @@ void ItemListModel::update(QList<RowTexts> rows)
         endInsertRows();
     }
     ++m_generation;
+    m_writtenInPlace.clear();
     // Every row now stands where it stands in `rows`; announce changed rows
     // in runs, one signal per run.
     qsizetype runStart = -1;
@@ -113,6 +115,8 @@ void ItemListModel::setCellText(int row, Column column, const QByteArray &text)
     if (cell == text)
         return;
     cell = text;
+    if (!m_writtenInPlace.contains(row))
+        m_writtenInPlace.append(row);
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }

@@ -51,6 +51,9 @@ public:
     const QList<RowTexts> &rows() const { return m_rows; }
     // Does nothing outside the rows or when the text is unchanged.
     void setCellText(int row, Column column, const QByteArray &text);
+    // The rows whose texts setCellText() changed since the last reload() or
+    // update(), in the order written.
+    const QList<int> &rowsWrittenInPlace() const { return m_writtenInPlace; }
 
     // Name, status and start time of every row, for a refresh pass.
     RefreshRows refreshRows() const;
@@ -73,5 +76,6 @@ private:
 
     QList<RowTexts> m_rows;
     QList<QByteArray> m_feeHints;  // one per row; empty until a pass gives one
+    QList<int> m_writtenInPlace;
     std::uint64_t m_generation = 0;
 };

@@ -116,14 +116,6 @@ QList<QByteArray> valuesIn(const IniSnapshot &settings, const QByteArray &name)
     return values;
 }
 
-// False for a row whose status or start time a command wrote in place since
-// it was built: its section may have come back to the bytes it was built
-// from (an item timed, then moved to another), while the row has not.
-bool shownAsBuilt(const ItemListModel::RowTexts &shown, const std::pair<QByteArray, QByteArray> &built)
-{
-    return shown[ItemListModel::Status] == built.first && shown[ItemListModel::StartTime] == built.second;
-}
-
 QByteArrayView bytesOf(QByteArrayView content, const SettingsSection &section)
 {
     return content.sliced(section.start, section.end - section.start);
@@ -142,7 +134,8 @@ ItemListRows itemListRowsFrom(const SettingsSnapshot &snapshot)
     return shown;
 }
 
-ItemListRows ItemListRowBuilder::rowsFor(const QByteArray &content, const QList<ItemListModel::RowTexts> &shown)
+ItemListRows ItemListRowBuilder::rowsFor(const QByteArray &content, const QList<ItemListModel::RowTexts> &shown,
+                                         const QList<int> &writtenInPlace)
 {
     // The rows on screen are those of the last build only while as many.
     const bool built = m_built && shown.size() == m_storedStatuses.size();
@@ -169,7 +162,10 @@ ItemListRows ItemListRowBuilder::rowsFor(const QByteArray &content, const QList<
             if (!section.listed)
                 continue;
             const qsizetype old = built ? rowOfSameSection(content, section, nextOld, byName) : -1;
-            if (old >= 0 && shownAsBuilt(shown[old], m_builtStatusAndStart[old])) {
+            // A row written in place may stand for a section that has come
+            // back to the bytes it was built from (an item timed, then moved
+            // to another), while the row has not.
+            if (old >= 0 && !writtenInPlace.contains(int(old))) {
                 // As built: the refresh's duration and fee come back with
                 // its next pass.
                 rows.rows.append(shown[old]);
@@ -192,10 +188,6 @@ ItemListRows ItemListRowBuilder::rowsFor(const QByteArray &content, const QList<
     m_sections = std::move(sections);
     m_rowOfSection = std::move(rowOfSection);
     m_storedStatuses = rows.storedStatuses;
-    m_builtStatusAndStart.clear();
-    m_builtStatusAndStart.reserve(rows.rows.size());
-    for (const ItemListModel::RowTexts &row : std::as_const(rows.rows))
-        m_builtStatusAndStart.append({row[ItemListModel::Status], row[ItemListModel::StartTime]});
     return rows;
 }
 
@@ -248,7 +240,7 @@ FirstListRead readFirstList(const QByteArray &path)
     FirstListRead first;
     first.read = first.settings.update(path);
     if (first.read && first.settings.hasRead())
-        first.rows = first.builder.rowsFor(first.settings.content(), {});
+        first.rows = first.builder.rowsFor(first.settings.content(), {}, {});
     return first;
 }
 

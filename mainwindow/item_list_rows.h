@@ -11,7 +11,6 @@
 #include <QList>
 
 #include <future>
-#include <utility>
 
 // What a full reload of the item list shows, from the items of the settings
 // file: per item its row (see MainWindow::reloadItemList) and its status as
@@ -33,10 +32,11 @@ class ItemListRowBuilder {
 public:
     // The rows for the content. `shown` is the list on screen: the rows the
     // last call gave, in their order, changed since in their duration and fee
-    // cells by the refresh, and in their status and start time by a command
-    // that wrote them in place; a row so written is made anew. A list of
+    // cells by the refresh, and in other cells only where a command wrote
+    // them in place: those rows, `writtenInPlace`, are made anew. A list of
     // another length makes a full build.
-    ItemListRows rowsFor(const QByteArray &content, const QList<ItemListModel::RowTexts> &shown);
+    ItemListRows rowsFor(const QByteArray &content, const QList<ItemListModel::RowTexts> &shown,
+                         const QList<int> &writtenInPlace);
 
 private:
     // The last build's sections by name, made by the first look-up that
@@ -52,10 +52,7 @@ private:
     QByteArray m_content;
     QList<SettingsSection> m_sections;   // of m_content
     QList<qsizetype> m_rowOfSection;     // per section of m_content, its row or -1
-    // Per row of the last build: the status as stored, and the status and
-    // start time it showed (shared with the rows, so no copies of texts).
-    QList<QByteArray> m_storedStatuses;
-    QList<std::pair<QByteArray, QByteArray>> m_builtStatusAndStart;
+    QList<QByteArray> m_storedStatuses;  // per row of the last build
 };
 
 // A window's first read of the list: the settings file read whole and the

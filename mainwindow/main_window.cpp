@@ -287,7 +287,7 @@ Result MainWindow::reloadFromSettings(ReloadWhen when)
     if (when == ReloadWhen::FileChanged && !m_settings.changed())
         return read;
     const QByteArray selected = selectedName();
-    showSettings(m_rowBuilder.rowsFor(m_settings.content(), m_model->rows()));
+    showSettings(m_rowBuilder.rowsFor(m_settings.content(), m_model->rows(), m_model->rowsWrittenInPlace()));
     if (!selected.isEmpty())
         selectItem(selected);
     return read;

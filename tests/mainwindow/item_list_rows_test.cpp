@@ -33,9 +33,10 @@ public:
     // against a full reload, and shows them.
     void build(ItemListRowBuilder &builder, const QByteArray &content, const char *step)
     {
-        const ItemListRows built = builder.rowsFor(content, m_rows);
+        const ItemListRows built = builder.rowsFor(content, m_rows, m_writtenInPlace);
         expectSameRows(built, content, step);
         m_rows = built.rows;
+        m_writtenInPlace.clear();
         for (ItemListModel::RowTexts &row : m_rows) {
             row[ItemListModel::Duration] = gbkFromUtf8("1 时 0 分");
             row[ItemListModel::Fee] = "70";
@@ -47,10 +48,12 @@ public:
     {
         m_rows[row][ItemListModel::Status] = gbkFromUtf8(status);
         m_rows[row][ItemListModel::StartTime] = start;
+        m_writtenInPlace.append(int(row));
     }
 
 private:
     QList<ItemListModel::RowTexts> m_rows;
+    QList<int> m_writtenInPlace;
 };
 
 QByteArray item(const QByteArray &name, const char *status, const char *start = "2025/07/04 10:00:00")
@@ -126,11 +129,11 @@ TEST(RowBuilder, ARowWrittenInPlaceIsMadeAnew)
 TEST(RowBuilder, AListOfAnotherLengthGivesAWholeBuild)
 {
     ItemListRowBuilder builder;
-    (void)builder.rowsFor(threeItems(), {});
+    (void)builder.rowsFor(threeItems(), {}, {});
     const ItemListModel::RowTexts stranger{"1", "Z", "Z", "Z", "Z", "Z", "Z", "Z"};
     for (const QList<ItemListModel::RowTexts> &shown : {QList<ItemListModel::RowTexts>{},
                                                         QList<ItemListModel::RowTexts>(4, stranger)})
-        expectSameRows(builder.rowsFor(threeItems(), shown), threeItems(), "another length");
+        expectSameRows(builder.rowsFor(threeItems(), shown, {}), threeItems(), "another length");
 }
 
 // Random edits of random sizes anywhere in a file of many items, each

@@ -104,6 +104,10 @@ void TestItemListModel::cellChangesAnnounceOnlyThatCell()
     QCOMPARE(changed[0][0].toModelIndex(), model.index(1, ItemListModel::Fee));
     QCOMPARE(changed[0][1].toModelIndex(), model.index(1, ItemListModel::Fee));
     QCOMPARE(reset.size(), 0);
+    // The row is known as written in place until the rows are replaced.
+    QCOMPARE(model.rowsWrittenInPlace(), QList<int>{1});
+    model.update(rows());
+    QVERIFY(model.rowsWrittenInPlace().isEmpty());
 }
 
 void TestItemListModel::refreshWritesRunningRowsOnly()
