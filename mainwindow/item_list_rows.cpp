@@ -25,6 +25,14 @@ const QList<IniKeyWanted> &wantedValues()
     return wanted;
 }
 
+// What an idle item shows for its start time, and every row for its
+// duration and fee until the refresh gives them.
+const QByteArray &noneText()
+{
+    static const QByteArray none = storedtext::kNone;
+    return none;
+}
+
 // Texts that many rows show alike (a status, "无", a price), shared by every
 // row that shows them: one allocation per distinct text instead of one per
 // row and column, megabytes at ten thousand rows. A venue has few tariffs
@@ -89,7 +97,7 @@ struct ColumnTexts {
 
 void appendRow(ItemListRows &shown, ColumnTexts &texts, const QByteArray &name, const QList<QByteArray> &values)
 {
-    static const QByteArray none = storedtext::kNone;
+    const QByteArray &none = noneText();
     static const QByteArray minutesSuffix = gbkFromUtf8(" 分钟");
     static const QByteArray yuanSuffix = gbkFromUtf8(" 元");
     ItemListModel::RowTexts row;
@@ -151,7 +159,6 @@ ItemListRows ItemListRowBuilder::rowsFor(const QByteArray &content, const QList<
         // no row is a matter of its own bytes.
         rows = itemListRowsFrom(settingsSnapshotFromContent(content));
     } else {
-        static const QByteArray none = storedtext::kNone;
         rows.rows.reserve(sections.size());
         rows.storedStatuses.reserve(sections.size());
         qsizetype nextOld = 0;
@@ -170,8 +177,8 @@ ItemListRows ItemListRowBuilder::rowsFor(const QByteArray &content, const QList<
                 // its next pass.
                 rows.rows.append(shown[old]);
                 ItemListModel::RowTexts &row = rows.rows.last();
-                row[ItemListModel::Duration] = none;
-                row[ItemListModel::Fee] = none;
+                row[ItemListModel::Duration] = noneText();
+                row[ItemListModel::Fee] = noneText();
                 if (old != rows.rows.size() - 1)
                     row[ItemListModel::Id] = intToText(int(rows.rows.size()));
                 rows.storedStatuses.append(m_storedStatuses[old]);
