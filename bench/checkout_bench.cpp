@@ -13,6 +13,7 @@
 #include "foundation/ini.h"
 #include "history/history_file.h"
 #include "history/recorded_uses.h"
+#include "foundation/stored_texts.h"
 #include "items/item_commands.h"
 
 #include <benchmark/benchmark.h>
@@ -90,7 +91,7 @@ void BM_Checkout(benchmark::State &state)
         const QByteArray name = itemName(use % kItems);
         const QByteArray start = startTimeText(45842.0 + use / 86400.0);
         ++use;
-        if (!recordStartTiming(settings, name, start)) {
+        if (!recordStartTiming(settings, {name, storedtext::kIdle, storedtext::kNone}, start)) {
             state.SkipWithError("start timing failed");
             break;
         }
@@ -98,7 +99,8 @@ void BM_Checkout(benchmark::State &state)
                 name, readStoredBillTexts(IniSnapshot::read(settings), name), 45843.0);
 
         const double checkout = secondsOf([&] {
-            if (checkOutItem(settings, history, name, bill).step != CheckoutStep::Done)
+            if (checkOutItem(settings, history, {name, storedtext::kInUse, start}, bill).step
+                != CheckoutStep::Done)
                 state.SkipWithError("checkout failed");
         });
         const QByteArray line = bill.toLine();

@@ -15,6 +15,8 @@
 #include "foundation/settings_reader.h"
 #include "foundation/storage_paths.h"
 #include "history/history_file.h"
+#include "foundation/ini.h"
+#include "foundation/stored_texts.h"
 #include "items/item_commands.h"
 #include "mainwindow/item_list_model.h"
 #include "mainwindow/main_window.h"
@@ -142,8 +144,9 @@ void CheckoutToRepaintedList(benchmark::State &state)
             next = 0;
         },
         [&] {
-            const QByteArray name = "Item" + QByteArray::number(next++);
-            const CheckoutOutcome outcome = checkOutItem(settingsPath, historyPath, name, record);
+            const SeenItem seen{"Item" + QByteArray::number(next), storedtext::kInUse, bench::runningStartOf(next)};
+            ++next;
+            const CheckoutOutcome outcome = checkOutItem(settingsPath, historyPath, seen, record);
             if (outcome.step != CheckoutStep::Done)
                 state.SkipWithError("checkout failed");
             loaded.window->reloadItemList();
@@ -166,7 +169,7 @@ void ReloadAfterOneItemChanged(benchmark::State &state)
         state,
         [&] {
             const QByteArray name = "Item" + QByteArray::number(next++ % count);
-            if (!returnItemToIdle(settingsPath, name))
+            if (!writeIniValues(settingsPath, returnToIdleWrites(name)))
                 state.SkipWithError("write failed");
         },
         [&] {

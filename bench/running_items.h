@@ -34,13 +34,19 @@ inline QApplication &application()
     return app;
 }
 
+// The start time of running item i: different for each.
+inline QByteArray runningStartOf(int i)
+{
+    return startTimeText(kNow - (i * 37 + 50) / 1440.0);
+}
+
 // The settings file of `count` running items "Item0"... started at
 // different times.
 inline QByteArray runningItemsContent(int count)
 {
     QByteArray content;
     for (int i = 0; i < count; ++i) {
-        const QByteArray start = startTimeText(kNow - (i * 37 + 50) / 1440.0);
+        const QByteArray start = runningStartOf(i);
         content += "[Item" + QByteArray::number(i) + "]\r\n";
         content += gbkFromUtf8("初始时段=240\r\n初始费用=70\r\n最小单位=30\r\n超时单价=20\r\n");
         content += gbkFromUtf8("状态=使用中\r\n开始时间=") + start + "\r\n";

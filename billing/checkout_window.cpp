@@ -94,8 +94,9 @@ void showValue(QLabel *label, const BillRow &row, const QString &value)
 CheckoutWindow::CheckoutWindow(QWidget *owner)
     : QDialog(owner), m_itemName(selectedItemName())
 {
-    const StoredBillTexts stored =
-            readStoredBillTexts(IniSnapshot::read(storagePaths().settingsFilePath), m_itemName);
+    const IniSnapshot settings = IniSnapshot::read(storagePaths().settingsFilePath);
+    m_seen = seenItemIn(settings, m_itemName);
+    const StoredBillTexts stored = readStoredBillTexts(settings, m_itemName);
     m_billable = hasReadableStartTime(stored);
     if (m_billable) {
         // One reading of the clock serves the shown end time and the billed
@@ -149,7 +150,7 @@ void CheckoutWindow::confirm()
                        windowTitle(), this))
         return;
     const CheckoutOutcome outcome = checkOutItem(storagePaths().settingsFilePath,
-                                                 storagePaths().historyFilePath, m_itemName, m_bill);
+                                                 storagePaths().historyFilePath, m_seen, m_bill);
     switch (outcome.step) {
     case CheckoutStep::Done:
         emit checkedOut();
@@ -162,6 +163,12 @@ void CheckoutWindow::confirm()
         return;
     case CheckoutStep::RecordNotStored:
         warningBox(outcome.message, windowTitle(), this);
+        return;
+    case CheckoutStep::ChangedElsewhere:
+        // The bill is for a use that is no longer there.
+        emit itemStoreChanged();
+        warningBox(outcome.message, windowTitle(), this);
+        reject();
         return;
     case CheckoutStep::RecordStoredItemBusy:
         emit itemStoreChanged();
@@ -177,8 +184,9 @@ void CheckoutWindow::endUseWithoutBill()
     // can decide that the use is over.
     if (!confirmBox(QStringLiteral("开始时间无法识别，结束使用但不计费？"), windowTitle(), this))
         return;
-    const Result ended = returnItemToIdle(storagePaths().settingsFilePath, m_itemName);
+    const Result ended = returnItemToIdle(storagePaths().settingsFilePath, m_seen);
     if (!ended) {
+        emit itemStoreChanged();
         warningBox(ended.message(), windowTitle(), this);
         return;
     }

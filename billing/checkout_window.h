@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/history_file.h"
+#include "items/item_commands.h"
 
 #include <QDialog>
 
@@ -14,7 +15,9 @@
 // only after the operator confirms it. An item whose stored start time cannot
 // be read has no bill: the window shows its name and start time only, and
 // confirming ends the use without a record once the operator agrees. Closing
-// the window any other way changes nothing.
+// the window any other way changes nothing. When the item no longer runs the
+// use the window billed (another desk checked it out, maybe started it again),
+// nothing is recorded: the operator is told what changed and the window closes.
 class CheckoutWindow : public QDialog {
     Q_OBJECT
 public:
@@ -24,7 +27,7 @@ signals:
     // The record is stored and the item is idle again.
     void checkedOut();
     // The settings file changed in another way (the record was stored but
-    // the item could not be put back to idle).
+    // the item could not be put back to idle, or the item changed elsewhere).
     void itemStoreChanged();
 
 private:
@@ -33,6 +36,7 @@ private:
     void endUseWithoutBill();
 
     QByteArray m_itemName;
+    SeenItem m_seen;  // the item as the window found it: the use it bills
     HistoryRecord m_bill;
     bool m_billable = false;
     bool m_endsBeforeStart = false;

@@ -1,12 +1,14 @@
 #include "foundation/ini.h"
 
 #include "foundation/files.h"
+#include "foundation/stable_read.h"
 #include "foundation/texts.h"
 
 #include <QVarLengthArray>
 
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -579,8 +581,15 @@ Result writeIniValues(const QByteArray &path, const QList<IniWrite> &writes)
     if (const QString refusal = refusalOfAny(writes); !refusal.isEmpty())
         return Result::failure(QStringLiteral("无法写入文件 %1：%2。").arg(platformPath(path), refusal));
     QByteArray content;
-    if (Result read = readFileForRewrite(path, content); !read)
+    if (Result read = readSettledFile(path, content); !read)
         return read;
+    return writeIniValuesOver(path, std::move(content), writes);
+}
+
+Result writeIniValuesOver(const QByteArray &path, QByteArray content, const QList<IniWrite> &writes)
+{
+    if (const QString refusal = refusalOfAny(writes); !refusal.isEmpty())
+        return Result::failure(QStringLiteral("无法写入文件 %1：%2。").arg(platformPath(path), refusal));
     if (Result applied = applyIniWrites(content, writes); !applied)
         return applied;
     return writeWholeFile(path, {content});

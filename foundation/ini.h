@@ -67,10 +67,14 @@ struct IniWrite {
     QByteArray value;
 };
 
-// A command's change of the file: one read, every write applied in memory by
+// A command's change of the file: one read (readSettledFile: never of a file
+// that another program is rewriting in place), every write applied in memory by
 // applyIniWrites, one atomic rewrite. A reader or a crash sees the file
 // before all of the writes or after all of them, never between.
 Result writeIniValues(const QByteArray &path, const QList<IniWrite> &writes);
+// The same on content the caller has just read from the file (under the store
+// lock, after checking it): no second read.
+Result writeIniValuesOver(const QByteArray &path, QByteArray content, const QList<IniWrite> &writes);
 
 // ---- On content ------------------------------------------------------------
 

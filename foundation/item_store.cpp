@@ -1,6 +1,7 @@
 #include "foundation/item_store.h"
 
 #include "foundation/files.h"
+#include "foundation/stable_read.h"
 #include "foundation/numbers.h"
 #include "foundation/stored_texts.h"
 
@@ -125,7 +126,7 @@ bool cutSection(QByteArray &content, const QByteArray &name)
 Result removeSection(const QByteArray &path, const QByteArray &name)
 {
     QByteArray content;
-    if (Result read = readFileForRewrite(path, content); !read)
+    if (Result read = readSettledFile(path, content); !read)
         return read;
     if (!cutSection(content, name))
         return Result::success();

@@ -257,3 +257,28 @@ void noteWholeFileWritten(const QByteArray &path)
     Q_UNUSED(path);
 #endif
 }
+
+Result readSettledFile(const QByteArray &path, QByteArray &content)
+{
+    // One stable read waits a third of a second at most; a rewrite may wait
+    // a little longer for a writer to finish before it gives up.
+    constexpr int kSettleTries = 3;
+    content.clear();
+    for (int tried = 1;; ++tried) {
+        StableRead read = readStableFile(path);
+        switch (read.outcome) {
+        case StableRead::Outcome::Read:
+            content = std::move(read.content);
+            return Result::success();
+        case StableRead::Outcome::Missing:
+            return Result::success();
+        case StableRead::Outcome::Unreadable:
+            return Result::failure(read.failure);
+        case StableRead::Outcome::Unsettled:
+            break;
+        }
+        if (tried == kSettleTries)
+            return Result::failure(QStringLiteral("设置文件 %1 正在被另一个程序写入，请稍后再试。")
+                                           .arg(platformPath(path)));
+    }
+}

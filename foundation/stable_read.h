@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -36,3 +38,9 @@ StableRead readStableFile(const QByteArray &path, const QByteArray &known = {});
 // rename, so that a read finding the file just as it was left needs no wait:
 // its content is one whole version. Safe from any thread.
 void noteWholeFileWritten(const QByteArray &path);
+
+// The content of a file about to be rewritten, read through readStableFile:
+// empty for a missing file; a failure naming the file and the reason when it
+// cannot be read, or when it does not settle (another program is writing it),
+// so that a rewrite never starts from a cut or mixed file.
+Result readSettledFile(const QByteArray &path, QByteArray &content);

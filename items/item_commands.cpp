@@ -1,8 +1,10 @@
 #include "items/item_commands.h"
 
 #include "foundation/codepage.h"
+#include "foundation/files.h"
 #include "foundation/ini.h"
 #include "foundation/item_store.h"
+#include "foundation/stable_read.h"
 #include "foundation/store_lock.h"
 #include "foundation/stored_texts.h"
 #include "foundation/texts.h"
@@ -68,9 +70,9 @@ bool isTariffValueText(const QByteArray &text)
     return value >= kTariffMinimum && value <= kTariffMaximum;
 }
 
-bool sectionExists(const QByteArray &settingsPath, const QByteArray &name)
+bool sectionExistsIn(const QByteArray &content, const QByteArray &name)
 {
-    const QList<QByteArray> names = listSectionNames(settingsPath);
+    const QList<QByteArray> names = sectionNamesIn(content);
     for (const QByteArray &existing : names) {
         if (compareText(existing, name, /*caseSensitive=*/false) == 0)
             return true;
@@ -83,21 +85,30 @@ Result itemNotSaved(const QString &item, const Result &failure)
     return Result::failure(item + QStringLiteral("的设置未能保存，项目保持原样：") + failure.message());
 }
 
-// The command's changes of the settings file in one rewrite; a failure
-// names the item and the reason.
-Result writeItemChanges(const QByteArray &settingsPath, const QByteArray &name,
-                        const QList<IniWrite> &writes)
+// The settings file as a command finds it under the store lock: read whole,
+// once, so that its check and its writes see the same bytes.
+struct SettingsNow {
+    Result result = Result::success();
+    QByteArray content;
+    IniSnapshot values;
+};
+
+SettingsNow readSettingsNow(const QByteArray &settingsPath)
 {
-    const Result written = writeIniValues(settingsPath, writes);
-    return written ? written : itemNotSaved(itemLabel(name), written);
+    SettingsNow now;
+    now.result = readSettledFile(settingsPath, now.content);
+    if (now.result)
+        now.values = IniSnapshot::fromContent(now.content);
+    return now;
 }
 
-std::array<QByteArray, 6> readSwitchedValues(const IniSnapshot &settings, const QByteArray &name)
+// The command's changes of the content read under the lock, in one rewrite;
+// a failure names the item and the reason.
+Result writeItemChanges(const QByteArray &settingsPath, const QString &label, QByteArray content,
+                        const QList<IniWrite> &writes)
 {
-    std::array<QByteArray, 6> values;
-    for (size_t i = 0; i < kSwitchedKeys.size(); ++i)
-        values[i] = settings.value(name, kSwitchedKeys[i]);
-    return values;
+    const Result written = writeIniValuesOver(settingsPath, std::move(content), writes);
+    return written ? written : itemNotSaved(label, written);
 }
 
 } // namespace
@@ -141,6 +152,58 @@ Result checkTariffTexts(const TariffTexts &tariff)
 
 namespace {
 
+QString startedAt(const QByteArray &startTime)
+{
+    return QStringLiteral("（开始于 ") + gbkToUnicode(startTime) + QStringLiteral("）");
+}
+
+} // namespace
+
+SeenItem seenItemIn(const IniSnapshot &settings, const QByteArray &name)
+{
+    return {name, settings.value(name, storedtext::kStatusKey),
+            settings.value(name, storedtext::kStartTimeKey)};
+}
+
+QString changeSinceSeen(const IniSnapshot &settings, const SeenItem &seen, bool mustBeStopped)
+{
+    const QString item = itemLabel(seen.name);
+    if (!settings.hasSection(seen.name))
+        return item + QStringLiteral("已被其他电脑删除。");
+    const auto [name, status, startTime] = seenItemIn(settings, seen.name);
+    const bool running = status == storedtext::kInUse;
+    const bool sawRunning = seen.status == storedtext::kInUse;
+    if (status == seen.status && startTime == seen.startTime) {
+        if (mustBeStopped && running)
+            return item + QStringLiteral("正在计时") + startedAt(startTime) + QStringLiteral("。");
+        return {};
+    }
+    if (sawRunning && running)
+        return item + QStringLiteral("已被其他电脑结账，并已重新开始计时") + startedAt(startTime)
+                + QStringLiteral("。");
+    if (sawRunning && status == storedtext::kIdle)
+        return item + QStringLiteral("已被其他电脑结账或切换到其他项目。");
+    if (running)
+        return item + QStringLiteral("已被其他电脑开始计时") + startedAt(startTime) + QStringLiteral("。");
+    return item + QStringLiteral("的状态已被其他电脑改为") + quoted(gbkToUnicode(status))
+            + QStringLiteral("。");
+}
+
+Result refusedAsChanged(const QString &change)
+{
+    return Result::failure(change + QStringLiteral("\n这次没有做任何更改，请在刷新后的列表中核对。"));
+}
+
+std::array<QByteArray, 6> readSwitchedValues(const IniSnapshot &settings, const QByteArray &name)
+{
+    std::array<QByteArray, 6> values;
+    for (size_t i = 0; i < kSwitchedKeys.size(); ++i)
+        values[i] = settings.value(name, kSwitchedKeys[i]);
+    return values;
+}
+
+namespace {
+
 QList<IniWrite> idleItemWrites(const QByteArray &name, const TariffTexts &tariff)
 {
     const std::array<const QByteArray *, kTariffKeyCount> values{
@@ -178,7 +241,9 @@ QString recordSummary(const RecordOfUse &record)
 
 } // namespace
 
-Result checkNewItem(const QByteArray &settingsPath, const QString &name, const TariffTexts &tariff)
+namespace {
+
+Result checkNewItemIn(const QByteArray &content, const QString &name, const TariffTexts &tariff)
 {
     if (Result checked = checkItemName(name); !checked)
         return checked;
@@ -187,41 +252,65 @@ Result checkNewItem(const QByteArray &settingsPath, const QString &name, const T
     // Writing over an existing section would silently reset a running item
     // to idle and lose its start time.
     const QByteArray storedName = unicodeToGbk(name);
-    if (sectionExists(settingsPath, storedName))
+    if (sectionExistsIn(content, storedName))
         return Result::failure(itemLabel(storedName)
                                + QStringLiteral("已经存在。请换一个名称，或在列表中选择该项目后修改它。"));
     return Result::success();
 }
 
+} // namespace
+
+Result checkNewItem(const QByteArray &settingsPath, const QString &name, const TariffTexts &tariff)
+{
+    return checkNewItemIn(readWholeFile(settingsPath), name, tariff);
+}
 
 Result addItem(const QByteArray &settingsPath, const QString &name, const TariffTexts &tariff)
 {
+    const QString label = itemLabel(unicodeToGbk(name));
     const StoreLock lock(settingsPath);
     if (!lock.held())
-        return itemNotSaved(itemLabel(unicodeToGbk(name)), lock.status());
-    if (Result checked = checkNewItem(settingsPath, name, tariff); !checked)
+        return itemNotSaved(label, lock.status());
+    const SettingsNow now = readSettingsNow(settingsPath);
+    if (!now.result)
+        return itemNotSaved(label, now.result);
+    if (Result checked = checkNewItemIn(now.content, name, tariff); !checked)
         return checked;
     const QByteArray storedName = unicodeToGbk(name);
-    return writeItemChanges(settingsPath, storedName, idleItemWrites(storedName, tariff));
+    return writeItemChanges(settingsPath, label, now.content, idleItemWrites(storedName, tariff));
 }
 
-Result modifyItem(const QByteArray &settingsPath, const QByteArray &name, const TariffTexts &tariff)
+Result modifyItem(const QByteArray &settingsPath, const SeenItem &seen, const TariffTexts &tariff)
 {
     if (Result checked = checkTariffTexts(tariff); !checked)
         return checked;
+    const QString label = itemLabel(seen.name);
     const StoreLock lock(settingsPath);
     if (!lock.held())
-        return itemNotSaved(itemLabel(name), lock.status());
-    return writeItemChanges(settingsPath, name, idleItemWrites(name, tariff));
+        return itemNotSaved(label, lock.status());
+    const SettingsNow now = readSettingsNow(settingsPath);
+    if (!now.result)
+        return itemNotSaved(label, now.result);
+    // Setting a running item idle would end its use without a record.
+    if (const QString change = changeSinceSeen(now.values, seen, /*mustBeStopped=*/true); !change.isEmpty())
+        return refusedAsChanged(change);
+    return writeItemChanges(settingsPath, label, now.content, idleItemWrites(seen.name, tariff));
 }
 
-Result removeItem(const QByteArray &settingsPath, const QByteArray &name)
+Result removeItem(const QByteArray &settingsPath, const SeenItem &seen)
 {
     const StoreLock lock(settingsPath);
-    const Result removed = lock.held() ? removeSection(settingsPath, name) : lock.status();
-    if (removed)
-        return removed;
-    return Result::failure(itemLabel(name) + QStringLiteral("未能删除：") + removed.message());
+    SettingsNow now = lock.held() ? readSettingsNow(settingsPath) : SettingsNow{lock.status(), {}, {}};
+    if (now.result) {
+        if (const QString change = changeSinceSeen(now.values, seen, /*mustBeStopped=*/true);
+            !change.isEmpty())
+            return refusedAsChanged(change);
+        if (cutSection(now.content, seen.name))
+            now.result = writeWholeFile(settingsPath, {now.content});
+    }
+    if (now.result)
+        return now.result;
+    return Result::failure(itemLabel(seen.name) + QStringLiteral("未能删除：") + now.result.message());
 }
 
 QList<IniWrite> returnToIdleWrites(const QByteArray &name)
@@ -230,12 +319,18 @@ QList<IniWrite> returnToIdleWrites(const QByteArray &name)
             {name, storedtext::kStartTimeKey, storedtext::kNone}};
 }
 
-Result returnItemToIdle(const QByteArray &settingsPath, const QByteArray &name)
+Result returnItemToIdle(const QByteArray &settingsPath, const SeenItem &seen)
 {
+    const QString label = itemLabel(seen.name);
     const StoreLock lock(settingsPath);
     if (!lock.held())
-        return itemNotSaved(itemLabel(name), lock.status());
-    return writeItemChanges(settingsPath, name, returnToIdleWrites(name));
+        return itemNotSaved(label, lock.status());
+    const SettingsNow now = readSettingsNow(settingsPath);
+    if (!now.result)
+        return itemNotSaved(label, now.result);
+    if (const QString change = changeSinceSeen(now.values, seen, /*mustBeStopped=*/false); !change.isEmpty())
+        return refusedAsChanged(change);
+    return writeItemChanges(settingsPath, label, now.content, returnToIdleWrites(seen.name));
 }
 
 QList<QByteArray> listIdleItems(const QByteArray &settingsPath)
@@ -249,34 +344,61 @@ QList<QByteArray> listIdleItems(const QByteArray &settingsPath)
     return idle;
 }
 
-Result switchItem(const QByteArray &settingsPath, const QByteArray &source, const QByteArray &target)
+Result switchItem(const QByteArray &settingsPath, const SeenItem &source, const QByteArray &target,
+                  const QByteArray &historyPath)
 {
-    const QString label = itemLabel(source) + QStringLiteral("切换到") + itemLabel(target);
+    const QString label = itemLabel(source.name) + QStringLiteral("切换到") + itemLabel(target);
     const StoreLock lock(settingsPath);
     if (!lock.held())
         return itemNotSaved(label, lock.status());
     // Read under the lock, so the values moved are the ones in the file now.
-    const IniSnapshot settings = IniSnapshot::read(settingsPath);
-    const Result written = writeIniValues(settingsPath, switchWrites(settings, source, target));
-    return written ? written : itemNotSaved(label, written);
+    const SettingsNow now = readSettingsNow(settingsPath);
+    if (!now.result)
+        return itemNotSaved(label, now.result);
+    if (const QString change = changeSinceSeen(now.values, source, /*mustBeStopped=*/false);
+        !change.isEmpty())
+        return refusedAsChanged(change);
+    // Moving the use onto a running item would end that item's use without
+    // a record.
+    if (!now.values.hasSection(target))
+        return refusedAsChanged(itemLabel(target) + QStringLiteral("已被其他电脑删除。"));
+    if (const QByteArray status = now.values.value(target, storedtext::kStatusKey);
+        status != storedtext::kIdle)
+        return refusedAsChanged(itemLabel(target) + QStringLiteral("已不再空闲（状态为")
+                                + quoted(gbkToUnicode(status)) + QStringLiteral("）。"));
+    if (!historyPath.isEmpty()
+        && RecordedUses::read(historyFilesOfUse(historyPath)).find(target, source.startTime))
+        return Result::failure(itemLabel(target) + QStringLiteral("有一次同样") + startedAt(source.startTime)
+                               + QStringLiteral("的使用已经结账，切换过去将无法区分两次使用。请换一个项目。"));
+    return writeItemChanges(settingsPath, label, now.content,
+                            switchWrites(now.values, source.name, target));
 }
 
 CheckoutOutcome checkOutItem(const QByteArray &settingsPath, const QByteArray &historyPath,
-                             const QByteArray &itemName, const HistoryRecord &record)
+                             const SeenItem &seen, const HistoryRecord &record)
 {
+    const QByteArray &itemName = seen.name;
+    const QString label = itemLabel(itemName);
+    const QString notCheckedOut = QStringLiteral("没有结账，") + label + QStringLiteral("仍在计时。\n");
     // Held from the look-up to the return to idle: no other copy of the
     // program can record the same use in between.
     const StoreLock lock(settingsPath);
     if (!lock.held())
-        return {CheckoutStep::RecordNotStored,
-                QStringLiteral("没有结账，") + itemLabel(itemName) + QStringLiteral("仍在计时。\n")
-                    + lock.status().message()};
+        return {CheckoutStep::RecordNotStored, notCheckedOut + lock.status().message()};
+    const SettingsNow now = readSettingsNow(settingsPath);
+    if (!now.result)
+        return {CheckoutStep::RecordNotStored, notCheckedOut + now.result.message()};
+    // The bill is for the use the window showed; another desk may have
+    // checked it out, and started the item again, since.
+    if (const QString change = changeSinceSeen(now.values, seen, /*mustBeStopped=*/false);
+        !change.isEmpty())
+        return {CheckoutStep::ChangedElsewhere, refusedAsChanged(change).message()};
 
     const RecordedUses recorded = RecordedUses::read(historyFilesOfUse(historyPath));
     if (const std::optional<RecordOfUse> earlier =
                 recorded.find(itemName, record.fields[HistoryRecord::StartTime])) {
-        const Result idle = writeItemChanges(settingsPath, itemName, returnToIdleWrites(itemName));
-        const QString said = itemLabel(itemName) + QStringLiteral("的这次使用（开始于 ")
+        const Result idle = writeItemChanges(settingsPath, label, now.content, returnToIdleWrites(itemName));
+        const QString said = label + QStringLiteral("的这次使用（开始于 ")
                 + gbkToUnicode(record.fields[HistoryRecord::StartTime])
                 + QStringLiteral("）已经结过账：") + recordSummary(*earlier)
                 + QStringLiteral("。这次没有再记录。");
@@ -289,13 +411,13 @@ CheckoutOutcome checkOutItem(const QByteArray &settingsPath, const QByteArray &h
     const Result stored = appendHistoryLineTo(historyPath, record.toLine());
     if (!stored)
         return {CheckoutStep::RecordNotStored,
-                QStringLiteral("结账记录未能保存，") + itemLabel(itemName)
+                QStringLiteral("结账记录未能保存，") + label
                     + QStringLiteral("仍在计时，没有结账。\n") + stored.message()};
-    const Result idle = writeItemChanges(settingsPath, itemName, returnToIdleWrites(itemName));
+    const Result idle = writeItemChanges(settingsPath, label, now.content, returnToIdleWrites(itemName));
     if (!idle)
         return {CheckoutStep::RecordStoredItemBusy,
                 QStringLiteral("结账记录已保存到“") + gbkToUnicode(historyPath)
-                    + QStringLiteral("”，但") + itemLabel(itemName)
+                    + QStringLiteral("”，但") + label
                     + QStringLiteral("未能恢复为空闲，在列表中仍显示为使用中。"
                                      "再次结账不会重复记录，只会把它恢复为空闲。\n")
                     + idle.message()};

@@ -140,6 +140,7 @@ void ItemEditorWindow::showModifyMode()
     m_nameEdit->setEnabled(false);
 
     const IniSnapshot settings = IniSnapshot::read(storagePaths().settingsFilePath);
+    m_seen = seenItemIn(settings, m_itemName);
     m_initialPeriodEdit->setText(gbkToUnicode(settings.value(m_itemName, storedtext::kInitialPeriodKey)));
     m_initialFeeEdit->setText(gbkToUnicode(settings.value(m_itemName, storedtext::kInitialFeeKey)));
     m_minimumUnitEdit->setText(gbkToUnicode(settings.value(m_itemName, storedtext::kMinimumUnitKey)));
@@ -190,8 +191,11 @@ void ItemEditorWindow::confirm()
     const TariffTexts tariff = typedTariff();
     const Result written = m_itemName.isEmpty()
             ? addItem(settingsPath, m_nameEdit->text(), tariff)
-            : modifyItem(settingsPath, m_itemName, tariff);
+            : modifyItem(settingsPath, m_seen, tariff);
     if (!written) {
+        // The refusal may come from a change made elsewhere: the list shows
+        // what the file holds now.
+        emit itemStoreChanged();
         showFailure(written.message());
         return;
     }

@@ -1,19 +1,21 @@
 #pragma once
 
+#include "items/item_commands.h"
+
 #include <QByteArray>
 #include <QDialog>
 
 class QLineEdit;
 class QPushButton;
 class TariffPreviewPanel;
-struct TariffTexts;
 
 // Adds a new item or changes the tariff of an existing one. The mode is taken
 // from targetItemName() when the window is built: empty means adding, a name
 // means changing that item (its name cannot be edited then). Run with exec().
 // targetItemName() is empty after every way out. Every refusal and every
 // failed write is shown to the operator; the window then stays open so nothing
-// typed is lost.
+// typed is lost. A change is refused when the item changed since the window
+// opened, or runs.
 class ItemEditorWindow : public QDialog {
     Q_OBJECT
 public:
@@ -38,6 +40,7 @@ private:
     void showFailure(const QString &message);
 
     QByteArray m_itemName;  // the item being changed; empty when adding
+    SeenItem m_seen;        // the item being changed as the window found it
     QLineEdit *m_nameEdit = nullptr;
     QLineEdit *m_initialPeriodEdit = nullptr;
     QLineEdit *m_initialFeeEdit = nullptr;

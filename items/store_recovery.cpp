@@ -4,6 +4,7 @@
 #include "foundation/files.h"
 #include "foundation/ini.h"
 #include "foundation/item_store.h"
+#include "foundation/stable_read.h"
 #include "foundation/store_lock.h"
 #include "foundation/stored_texts.h"
 #include "history/recorded_uses.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+
+#include <utility>
 
 namespace {
 
@@ -40,15 +43,15 @@ QStringList removeRewriteTemporaries(const QByteArray &settingsPath)
     return removed;
 }
 
-QList<QByteArray> runningItemsWithRecord(const QByteArray &settingsPath,
+QList<QByteArray> runningItemsWithRecord(const QByteArray &settingsContent,
                                          const QByteArray &historyPath)
 {
-    // Without records nothing can have been recorded: the settings file
-    // need not even be read.
+    // Without records nothing can have been recorded: the settings need not
+    // even be parsed.
     const RecordedUses recorded = RecordedUses::read(historyFilesOfUse(historyPath));
     if (recorded.isEmpty())
         return {};
-    const SettingsSnapshot settings = readSettingsSnapshot(settingsPath);
+    const SettingsSnapshot settings = settingsSnapshotFromContent(settingsContent);
     QList<std::pair<QByteArray, QByteArray>> running;
     for (const QByteArray &name : settings.itemNames) {
         if (settings.values.value(name, storedtext::kStatusKey) == storedtext::kInUse)
@@ -93,13 +96,16 @@ RecoveryReport recoverStore(const QByteArray &settingsPath, const QByteArray &hi
     // a leftover.
     report.removedTemporaryFiles = removeRewriteTemporaries(settingsPath);
 
-    const QList<QByteArray> items = runningItemsWithRecord(settingsPath, historyPath);
+    QByteArray content;
+    if (report.result = readSettledFile(settingsPath, content); !report.result)
+        return report;
+    const QList<QByteArray> items = runningItemsWithRecord(content, historyPath);
     if (items.isEmpty())
         return report;
     QList<IniWrite> writes;
     for (const QByteArray &name : items)
         writes.append(returnToIdleWrites(name));
-    report.result = writeIniValues(settingsPath, writes);
+    report.result = writeIniValuesOver(settingsPath, std::move(content), writes);
     if (report.result)
         report.returnedToIdle = items;
     return report;

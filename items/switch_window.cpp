@@ -10,7 +10,8 @@
 #include <QPushButton>
 
 SwitchWindow::SwitchWindow(QWidget *owner)
-    : QDialog(owner), m_sourceItem(targetItemName())
+    : QDialog(owner),
+      m_source(seenItemIn(IniSnapshot::read(storagePaths().settingsFilePath), targetItemName()))
 {
     buildLayout();
     fillIdleItems();
@@ -65,10 +66,11 @@ void SwitchWindow::confirm()
     if (chosen < 0)
         return;
     const QByteArray target = m_targetCombo->itemData(chosen).toByteArray();
-    const Result switched = switchItem(storagePaths().settingsFilePath, m_sourceItem, target);
+    const Result switched = switchItem(storagePaths().settingsFilePath, m_source, target,
+                                       storagePaths().historyFilePath);
     emit itemStoreChanged();
     if (!switched) {
-        warningBox(QStringLiteral("切换没有完成，请在列表中核对“") + gbkToUnicode(m_sourceItem)
+        warningBox(QStringLiteral("切换没有完成，请在列表中核对“") + gbkToUnicode(m_source.name)
                            + QStringLiteral("”和“") + gbkToUnicode(target)
                            + QStringLiteral("”两个项目的状态。\n") + switched.message(),
                    windowTitle(), this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "items/item_commands.h"
+
 #include <QByteArray>
 #include <QDialog>
 
@@ -28,7 +30,7 @@ private:
     void fillIdleItems();
     void confirm();
 
-    QByteArray m_sourceItem;
+    SeenItem m_source;  // the running item as the window found it
     QComboBox *m_targetCombo = nullptr;
     QPushButton *m_confirmButton = nullptr;
 };

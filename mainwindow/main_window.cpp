@@ -331,6 +331,12 @@ QByteArray MainWindow::selectedName() const
     return m_model->cellText(selectedRow(), ItemListModel::Name);
 }
 
+SeenItem MainWindow::seenItemOfRow(int row) const
+{
+    return {m_model->cellText(row, ItemListModel::Name), m_model->cellText(row, ItemListModel::Status),
+            m_model->cellText(row, ItemListModel::StartTime)};
+}
+
 void MainWindow::popUpListMenu(const QPoint &globalPos)
 {
     const int row = selectedRow();
@@ -358,9 +364,9 @@ void MainWindow::startTiming()
     const int row = selectedRow();
     if (row < 0)
         return;
-    const QByteArray name = m_model->cellText(row, ItemListModel::Name);
+    const SeenItem seen = seenItemOfRow(row);
     const QByteArray startTime = startTimeText(currentDateTime());
-    const Result recorded = recordStartTiming(storagePaths().settingsFilePath, name, startTime,
+    const Result recorded = recordStartTiming(storagePaths().settingsFilePath, seen, startTime,
                                               storagePaths().historyFilePath);
     if (!recorded) {
         // Show what the file holds, so no one takes the item for timed.
@@ -431,11 +437,11 @@ void MainWindow::deleteItem()
 {
     if (selectedRow() < 0)
         return;
-    const QByteArray name = selectedName();
-    const QString question = fromUtf8("是否删除 [ ") + gbkToUnicode(name) + fromUtf8(" ] 项目");
+    const SeenItem seen = seenItemOfRow(selectedRow());
+    const QString question = fromUtf8("是否删除 [ ") + gbkToUnicode(seen.name) + fromUtf8(" ] 项目");
     if (!confirmBox(question, fromUtf8("操作警告："), this))
         return;
-    const Result removed = removeItem(storagePaths().settingsFilePath, name);
+    const Result removed = removeItem(storagePaths().settingsFilePath, seen);
     reloadItemList();
     if (!removed)
         showFailure(removed.message());

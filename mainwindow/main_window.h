@@ -4,6 +4,7 @@
 #include "colouring/cell_colorizer.h"
 #include "foundation/result.h"
 #include "foundation/settings_reader.h"
+#include "items/item_commands.h"
 #include "mainwindow/item_list_rows.h"
 
 #include <QByteArray>
@@ -106,6 +107,8 @@ private:
     void applyRefresh(std::uint64_t generation, const RefreshPassResult &result);
     void enableMenuFor(const QByteArray &status);
     QByteArray selectedName() const;
+    // The row's item as the list shows it: what a command checks it against.
+    SeenItem seenItemOfRow(int row) const;
     void showFailure(const QString &message);
     template <typename Window>
     void runItemStoreWindow(Window &window);

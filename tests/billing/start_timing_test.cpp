@@ -20,7 +20,7 @@ TEST(StartTimingTest, WritesStatusAndStartTimeAndNothingElse)
     const QByteArray item = gbk("大厅1号");
     const IniSnapshot before = IniSnapshot::fromContent(storage.settingsBytes());
 
-    const Result result = recordStartTiming(storage.settingsPath(), item, kStartTime);
+    const Result result = recordStartTiming(storage.settingsPath(), seenNow(storage.settingsPath(), item), kStartTime);
 
     ASSERT_TRUE(result.ok()) << result.message().toStdString();
     const IniSnapshot after = IniSnapshot::fromContent(storage.settingsBytes());
@@ -40,7 +40,7 @@ TEST(StartTimingTest, KeyLinesReplacedInPlace)
 {
     TestStorage storage;
     storage.writeSettings(gbk("[S2]\r\n状态=空闲中\r\n开始时间=无\r\n"));
-    ASSERT_TRUE(recordStartTiming(storage.settingsPath(), "S2", kStartTime).ok());
+    ASSERT_TRUE(recordStartTiming(storage.settingsPath(), seenNow(storage.settingsPath(), "S2"), kStartTime).ok());
     EXPECT_EQ(storage.settingsBytes(),
               gbk("[S2]\r\n状态=使用中\r\n开始时间=2025/07/04 09:05:03\r\n"));
 }
@@ -58,7 +58,7 @@ TEST_P(StartTimingFailureTest, ReportsTheFileAndLeavesNoRunningItem)
     else
         path = storage.folder() + "missing" + kPathSeparator + "ROOMSETTING.ini";
 
-    const Result result = recordStartTiming(path, "S2", kStartTime);
+    const Result result = recordStartTiming(path, {"S2", storedtext::kIdle, storedtext::kNone}, kStartTime);
 
     EXPECT_FALSE(result.ok());
     EXPECT_TRUE(result.message().contains(QStringLiteral("ROOMSETTING.ini")))
@@ -84,12 +84,13 @@ TEST(StartTimingTest, AStartInTheSecondOfTheLastRecordedUseIsRefused)
     const QByteArray before = storage.settingsBytes();
 
     const Result refused =
-        recordStartTiming(storage.settingsPath(), item, kStartTime, storage.historyPath());
+        recordStartTiming(storage.settingsPath(), seenNow(storage.settingsPath(), item), kStartTime,
+                          storage.historyPath());
     EXPECT_FALSE(refused.ok());
     EXPECT_TRUE(refused.message().contains(QStringLiteral("大厅1号"))) << refused.message().toStdString();
     EXPECT_EQ(storage.settingsBytes(), before);
 
-    EXPECT_TRUE(recordStartTiming(storage.settingsPath(), item, "2025/07/04 09:05:04",
+    EXPECT_TRUE(recordStartTiming(storage.settingsPath(), seenNow(storage.settingsPath(), item), "2025/07/04 09:05:04",
                                   storage.historyPath()).ok());
 }
 

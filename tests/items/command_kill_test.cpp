@@ -104,7 +104,8 @@ int g_round = 0;
 
 struct Store {
     QByteArray settings;
-    QByteArray history;
+    QByteArray history;         // where the copy that runs the commands appends
+    QByteArray restartHistory;  // where the copy started after the kill appends
 };
 
 // A cycle of commands, run by the child from the state it finds.
@@ -118,6 +119,9 @@ struct Cycle {
     std::function<QByteArray(const QByteArray &initial)> after;
     // The states the store may be in after a kill (after recovery).
     std::function<void(const Store &, const QByteArray &initial, const QByteArray &after)> check;
+    // The month the copy running the commands was started in; the copy
+    // started after each kill starts in July 2025.
+    const char *startUpMonth = "202507";
 };
 
 void requireOk(const Result &result)
@@ -180,24 +184,36 @@ bool hasValue(const QByteArray &settingsPath, const QByteArray &name, const char
     return readIniValue(settingsPath, name, key) == value;
 }
 
-// Checkout: start timing at a new time, check out, again; a use killed in
-// the middle of its checkout is finished by the recovery.
-Cycle checkoutCycle()
+// The records of both month files, one after the other; each file whole.
+QByteArray recordsOf(const Store &store)
 {
-    return {"checkout", {QStringLiteral("start timing"), QStringLiteral("checkout")},
+    QByteArray records = readFileBytes(store.history);
+    if (store.restartHistory != store.history)
+        records += readFileBytes(store.restartHistory);
+    return records;
+}
+
+// Checkout: start timing at a new time, check out, again; a use killed in
+// the middle of its checkout is finished by the recovery, also when the copy
+// that checked it out was started months before (its records go to the file
+// of that month) and the copy started after the kill writes to another.
+Cycle checkoutCycle(const char *name, const char *startUpMonth)
+{
+    return {name, {QStringLiteral("start timing"), QStringLiteral("checkout")},
             [](const Store &store, const std::function<void(int)> &begin) {
                 for (int n = g_round * 1000;; ++n) {
                     const StoredBillTexts stored =
                             readStoredBillTexts(IniSnapshot::read(store.settings), kItem);
                     if (!hasValue(store.settings, kItem, storedtext::kStatusKey, storedtext::kInUse)) {
                         begin(0);
-                        requireOk(recordStartTiming(store.settings, kItem, nthStart(n)));
+                        requireOk(recordStartTiming(store.settings, seenNow(store.settings, kItem),
+                                                    nthStart(n)));
                         continue;
                     }
                     const HistoryRecord bill =
                             computeBill(kItem, stored, textToDateTime(stored.startTime) + 0.2);
                     begin(1);
-                    if (checkOutItem(store.settings, store.history, kItem, bill).step
+                    if (checkOutItem(store.settings, store.history, seenNow(store.settings, kItem), bill).step
                         == CheckoutStep::RecordNotStored)
                         _exit(3);
                 }
@@ -205,7 +221,7 @@ Cycle checkoutCycle()
             [](const QByteArray &initial) { return initial; },
             [](const Store &store, const QByteArray &initial, const QByteArray &) {
                 QSet<QByteArray> uses;
-                expectWholeUniqueRecords(readFileBytes(store.history), &uses);
+                expectWholeUniqueRecords(recordsOf(store), &uses);
                 const QByteArray content = readFileBytes(store.settings);
                 if (content == initial)
                     return;
@@ -213,7 +229,8 @@ Cycle checkoutCycle()
                         IniSnapshot::fromContent(content).value(kItem, storedtext::kStartTimeKey);
                 EXPECT_EQ(content, withWrites(initial, startWrites(kItem, start)));
                 EXPECT_FALSE(uses.contains(kItem + '@' + start)) << "running with its record";
-            }};
+            },
+            startUpMonth};
 }
 
 QList<Cycle> cycles()
@@ -221,21 +238,22 @@ QList<Cycle> cycles()
     return {
         toggleCycle("start timing", {QStringLiteral("start timing"), QStringLiteral("return to idle")},
                     [](const QByteArray &p) { return hasValue(p, kItem, storedtext::kStatusKey, storedtext::kInUse); },
-                    [](const QByteArray &p) { return recordStartTiming(p, kItem, kStart); },
-                    [](const QByteArray &p) { return returnItemToIdle(p, kItem); }),
-        checkoutCycle(),
+                    [](const QByteArray &p) { return recordStartTiming(p, seenNow(p, kItem), kStart); },
+                    [](const QByteArray &p) { return returnItemToIdle(p, seenNow(p, kItem)); }),
+        checkoutCycle("checkout", "202507"),
+        checkoutCycle("checkout by a copy started in May", "202505"),
         toggleCycle("switch", {QStringLiteral("switch"), QStringLiteral("switch back")},
                     [](const QByteArray &p) { return hasValue(p, kOther, storedtext::kStatusKey, storedtext::kInUse); },
-                    [](const QByteArray &p) { return switchItem(p, kItem, kOther); },
-                    [](const QByteArray &p) { return switchItem(p, kOther, kItem); }),
+                    [](const QByteArray &p) { return switchItem(p, seenNow(p, kItem), kOther); },
+                    [](const QByteArray &p) { return switchItem(p, seenNow(p, kOther), kItem); }),
         toggleCycle("add and delete", {QStringLiteral("add"), QStringLiteral("delete")},
                     [](const QByteArray &p) { return listSectionNames(p).contains("N1"); },
                     [](const QByteArray &p) { return addItem(p, QStringLiteral("N1"), kTariffB); },
-                    [](const QByteArray &p) { return removeItem(p, "N1"); }),
+                    [](const QByteArray &p) { return removeItem(p, seenNow(p, "N1")); }),
         toggleCycle("modify", {QStringLiteral("modify"), QStringLiteral("modify back")},
                     [](const QByteArray &p) { return hasValue(p, kItem, storedtext::kInitialPeriodKey, "120"); },
-                    [](const QByteArray &p) { return modifyItem(p, kItem, kTariffB); },
-                    [](const QByteArray &p) { return modifyItem(p, kItem, kTariffA); }),
+                    [](const QByteArray &p) { return modifyItem(p, seenNow(p, kItem), kTariffB); },
+                    [](const QByteArray &p) { return modifyItem(p, seenNow(p, kItem), kTariffA); }),
     };
 }
 
@@ -260,8 +278,8 @@ qint64 commandMicroseconds(const QByteArray &folder, const QByteArray &content)
     timer.start();
     constexpr int kRuns = 5;
     for (int i = 0; i < kRuns; ++i) {
-        EXPECT_TRUE(recordStartTiming(path, kItem, kStart).ok());
-        EXPECT_TRUE(returnItemToIdle(path, kItem).ok());
+        EXPECT_TRUE(recordStartTiming(path, seenNow(path, kItem), kStart).ok());
+        EXPECT_TRUE(returnItemToIdle(path, seenNow(path, kItem)).ok());
     }
     const qint64 each = timer.nsecsElapsed() / 1000 / (2 * kRuns);
     QFile::remove(platformPath(path));
@@ -278,7 +296,9 @@ TEST_P(CommandKillTest, LeavesTheStoreBeforeOrAfterTheCommandInFlight)
     const QByteArray folder = unicodeToGbk(storage.path()) + kPathSeparator;
     ASSERT_TRUE(QDir().mkpath(storage.filePath(QStringLiteral("History"))));
     const QByteArray initial = storeOf50Items();
-    const Store store{folder + "ROOMSETTING.ini", folder + "History" + kPathSeparator + "202507.WD.txt"};
+    const QByteArray historyFolder = folder + "History" + kPathSeparator;
+    const Store store{folder + "ROOMSETTING.ini", historyFolder + cycle.startUpMonth + ".WD.txt",
+                      historyFolder + "202507.WD.txt"};
     const qint64 command = commandMicroseconds(folder, initial);
     const QByteArray after = cycle.after(initial);
     writeFileBytes(store.settings, initial);
@@ -325,9 +345,9 @@ TEST_P(CommandKillTest, LeavesTheStoreBeforeOrAfterTheCommandInFlight)
             ++kills[mark];
 
         SCOPED_TRACE(testing::Message() << cycle.name << " round " << round);
-        expectWholeUniqueRecords(readFileBytes(store.history));
+        expectWholeUniqueRecords(recordsOf(store));
         // What the next start of the program does first.
-        const RecoveryReport recovered = recoverStore(store.settings, store.history);
+        const RecoveryReport recovered = recoverStore(store.settings, store.restartHistory);
         ASSERT_TRUE(recovered.result.ok()) << recovered.result.message().toStdString();
         cycle.check(store, initial, after);
         if (testing::Test::HasFailure())
@@ -344,7 +364,7 @@ TEST_P(CommandKillTest, LeavesTheStoreBeforeOrAfterTheCommandInFlight)
     std::cout << " kills in flight" << std::endl;
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, CommandKillTest, testing::Range(0, 5));
+INSTANTIATE_TEST_SUITE_P(Commands, CommandKillTest, testing::Range(0, 6));
 
 } // namespace
 #endif

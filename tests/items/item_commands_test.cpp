@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 
 #include <functional>
 
@@ -150,7 +151,7 @@ TEST_F(ItemCommandsTest, RefusedItemsWriteNothing)
 
     EXPECT_FALSE(addItem(settings, QStringLiteral("B@1"), kDefaults).ok());
     EXPECT_FALSE(addItem(settings, QStringLiteral("B1"), {"240", "7o", "30", "20"}).ok());
-    EXPECT_FALSE(modifyItem(settings, gbk("大厅1号"), {"240", "70", "3-0", "20"}).ok());
+    EXPECT_FALSE(modifyItem(settings, seenNow(settings, gbk("大厅1号")), {"240", "70", "3-0", "20"}).ok());
     EXPECT_EQ(storage.settingsBytes(), before);
 }
 
@@ -159,7 +160,7 @@ TEST_F(ItemCommandsTest, ModifyingRewritesTheTariffInPlaceAndLeavesTheItemIdle)
     storage.copySettingsFixture();
     const QByteArray before = storage.settingsBytes();
 
-    ASSERT_TRUE(modifyItem(settings, gbk("包间-豪华"), {"90", "60", "10", "30"}).ok());
+    ASSERT_TRUE(modifyItem(settings, seenNow(settings, gbk("包间-豪华")), {"90", "60", "10", "30"}).ok());
 
     const QByteArray after = storage.settingsBytes();
     const QByteArray expected = QByteArray(before).replace(gbk("=120\r\n"), "=90\r\n")
@@ -188,7 +189,7 @@ TEST_F(ItemCommandsTest, SwitchMovesTheUseAndExchangesTheTariffs)
     const QByteArray room = gbk("包间-豪华");
     const QByteArray hallBefore = IniSnapshot::read(settings).value(hall, storedtext::kStartTimeKey);
 
-    ASSERT_TRUE(switchItem(settings, "A01", room).ok());
+    ASSERT_TRUE(switchItem(settings, seenNow(settings, "A01"), room).ok());
 
     const IniSnapshot after = IniSnapshot::read(settings);
     const auto keys = {storedtext::kInitialPeriodKey, storedtext::kInitialFeeKey,
@@ -234,9 +235,9 @@ TEST_F(ItemCommandsTest, WritesThatFailAreReportedWithTheFileAndTheItem)
     ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(blocked)));
 
     for (const Result &failed : {addItem(blocked, QStringLiteral("B1"), kDefaults),
-                                 modifyItem(blocked, "B1", kDefaults),
-                                 returnItemToIdle(blocked, "B1"),
-                                 switchItem(blocked, "A01", "B1")}) {
+                                 modifyItem(blocked, seenNow(blocked, "B1"), kDefaults),
+                                 returnItemToIdle(blocked, seenNow(blocked, "B1")),
+                                 switchItem(blocked, seenNow(blocked, "A01"), "B1")}) {
         EXPECT_FALSE(failed.ok());
         EXPECT_TRUE(failed.message().contains(QStringLiteral("B1"))) << failed.message().toStdString();
         EXPECT_TRUE(failed.message().contains(QStringLiteral("blocked.ini")))
@@ -248,7 +249,7 @@ TEST_F(ItemCommandsTest, CheckoutStoresTheRecordThenPutsTheItemBackToIdle)
 {
     storage.copySettingsFixture();
 
-    const CheckoutOutcome outcome = checkOutItem(settings, storage.historyPath(), "A01", exampleHistoryRecord());
+    const CheckoutOutcome outcome = checkOutItem(settings, storage.historyPath(), seenNow(settings, "A01"), exampleHistoryRecord());
 
     EXPECT_EQ(outcome.step, CheckoutStep::Done);
     EXPECT_TRUE(outcome.message.isEmpty());
@@ -264,7 +265,7 @@ TEST_F(ItemCommandsTest, CheckoutWhoseRecordCannotBeStoredLeavesTheItemRunning)
     const QByteArray blockedHistory = storage.folder() + "History/blocked.WD.txt";
     ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(blockedHistory)));
 
-    const CheckoutOutcome outcome = checkOutItem(settings, blockedHistory, "A01", exampleHistoryRecord());
+    const CheckoutOutcome outcome = checkOutItem(settings, blockedHistory, seenNow(settings, "A01"), exampleHistoryRecord());
 
     EXPECT_EQ(outcome.step, CheckoutStep::RecordNotStored);
     EXPECT_TRUE(outcome.message.contains(QStringLiteral("blocked.WD.txt"))) << outcome.message.toStdString();
@@ -273,14 +274,19 @@ TEST_F(ItemCommandsTest, CheckoutWhoseRecordCannotBeStoredLeavesTheItemRunning)
 
 TEST_F(ItemCommandsTest, CheckoutSaysSoWhenTheRecordIsStoredButTheItemStaysRunning)
 {
-    const QByteArray blocked = storage.folder() + "blocked.ini";
-    ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(blocked)));
-
-    const CheckoutOutcome outcome = checkOutItem(blocked, storage.historyPath(), "A01", exampleHistoryRecord());
+    storage.copySettingsFixture();
+    CheckoutOutcome outcome;
+    {
+        // Room for the record, none for a new settings file: a nearly full disk.
+        const FileSizeLimit nearlyFull(200);
+        outcome = checkOutItem(settings, storage.historyPath(), seenNow(settings, "A01"),
+                               exampleHistoryRecord());
+    }
 
     EXPECT_EQ(outcome.step, CheckoutStep::RecordStoredItemBusy);
     EXPECT_TRUE(outcome.message.contains(QStringLiteral("不会重复记录"))) << outcome.message.toStdString();
     EXPECT_EQ(readFileBytes(storage.historyPath()), fixtureBytes("202507.WD.txt"));
+    EXPECT_EQ(value(settings, "A01", storedtext::kStatusKey), QByteArray(storedtext::kInUse));
 }
 
 } // namespace
@@ -345,28 +351,40 @@ struct Command {
     const char *name;
     std::function<Result(const QByteArray &)> run;
     std::function<QList<IniWrite>(const QByteArray &)> singleWrites;
+    // Puts the items in a state the command accepts (as an operator would
+    // find them), written to both files before it runs.
+    QList<IniWrite> prepare;
 };
+
+const IniWrite kA01Idle{"A01", storedtext::kStatusKey, storedtext::kIdle};
+const IniWrite kA01Running{"A01", storedtext::kStatusKey, storedtext::kInUse};
+const IniWrite kB01Idle{"B01", storedtext::kStatusKey, storedtext::kIdle};
 
 QList<Command> commands()
 {
     const TariffTexts tariff{"90", "60", "10", "30"};
     return {
-        {"start timing", [](const QByteArray &p) { return recordStartTiming(p, "A01", "2025/07/04 09:00:00"); },
+        {"start timing", [](const QByteArray &p) { return recordStartTiming(p, seenNow(p, "A01"), "2025/07/04 09:00:00"); },
          [](const QByteArray &) {
              return QList<IniWrite>{{"A01", storedtext::kStatusKey, storedtext::kInUse},
                                     {"A01", storedtext::kStartTimeKey, "2025/07/04 09:00:00"}};
-         }},
-        {"return to idle", [](const QByteArray &p) { return returnItemToIdle(p, "A01"); },
+         },
+         {kA01Idle}},
+        {"return to idle", [](const QByteArray &p) { return returnItemToIdle(p, seenNow(p, "A01")); },
          [](const QByteArray &) {
              return QList<IniWrite>{{"A01", storedtext::kStatusKey, storedtext::kIdle},
                                     {"A01", storedtext::kStartTimeKey, storedtext::kNone}};
-         }},
-        {"switch", [](const QByteArray &p) { return switchItem(p, "A01", "B01"); },
-         [](const QByteArray &p) { return switchAsSingleWrites(p, "A01", "B01"); }},
+         },
+         {kA01Running}},
+        {"switch", [](const QByteArray &p) { return switchItem(p, seenNow(p, "A01"), "B01"); },
+         [](const QByteArray &p) { return switchAsSingleWrites(p, "A01", "B01"); },
+         {kA01Running, kB01Idle}},
         {"add", [tariff](const QByteArray &p) { return addItem(p, QStringLiteral("N01"), tariff); },
-         [tariff](const QByteArray &) { return idleItem("N01", tariff); }},
-        {"modify", [tariff](const QByteArray &p) { return modifyItem(p, "A01", tariff); },
-         [tariff](const QByteArray &) { return idleItem("A01", tariff); }},
+         [tariff](const QByteArray &) { return idleItem("N01", tariff); },
+         {}},
+        {"modify", [tariff](const QByteArray &p) { return modifyItem(p, seenNow(p, "A01"), tariff); },
+         [tariff](const QByteArray &) { return idleItem("A01", tariff); },
+         {kA01Idle}},
     };
 }
 
@@ -379,6 +397,8 @@ TEST(CommandRewrites, EqualTheSingleWritesOneAfterAnother)
             ScratchFile oneByOne;
             once.write(file.content);
             oneByOne.write(file.content);
+            writeOneByOne(once.path(), command.prepare);
+            writeOneByOne(oneByOne.path(), command.prepare);
 
             const Result result = command.run(once.path());
             ASSERT_TRUE(result.ok()) << result.message().toStdString();
@@ -393,13 +413,13 @@ TEST(CommandRewrites, DeleteRemovesTheSectionUnderTheLock)
 {
     TestStorage storage;
     storage.copySettingsFixture();
-    ASSERT_TRUE(removeItem(storage.settingsPath(), gbk("大厅1号")).ok());
+    ASSERT_TRUE(removeItem(storage.settingsPath(), seenNow(storage.settingsPath(), gbk("大厅1号"))).ok());
     EXPECT_EQ(listSectionNames(storage.settingsPath()), (QList<QByteArray>{"A01", gbk("包间-豪华")}));
 
     // A folder in the file's place: nothing to remove from.
     const QByteArray blocked = storage.folder() + "blocked.ini";
     ASSERT_TRUE(QDir().mkpath(platformPath(blocked)));
-    const Result refused = removeItem(blocked, "A01");
+    const Result refused = removeItem(blocked, seenNow(blocked, "A01"));
     EXPECT_FALSE(refused.ok());
     EXPECT_TRUE(refused.message().contains(QStringLiteral("A01"))) << refused.message().toStdString();
 }
@@ -427,7 +447,7 @@ TEST_F(IdempotentCheckoutTest, AUseWithItsRecordIsOnlyReturnedToIdle)
         again.fields[HistoryRecord::EndTime] = "2025/07/04 20:00:00";
         again.fields[HistoryRecord::TotalFee] = gbk("￥110 元");
 
-        const CheckoutOutcome outcome = checkOutItem(settings, storage.historyPath(), "A01", again);
+        const CheckoutOutcome outcome = checkOutItem(settings, storage.historyPath(), seenNow(settings, "A01"), again);
 
         EXPECT_EQ(outcome.step, CheckoutStep::AlreadyRecorded);
         // What was recorded then, not the bill of now.
@@ -445,25 +465,28 @@ TEST_F(IdempotentCheckoutTest, AnotherUseOfTheSameItemIsRecordedAsUsual)
     earlier.fields[HistoryRecord::StartTime] = "2025/07/04 08:00:00";
     ASSERT_TRUE(appendHistoryLineTo(storage.historyPath(), earlier.toLine()).ok());
 
-    EXPECT_EQ(checkOutItem(settings, storage.historyPath(), "A01", exampleHistoryRecord()).step,
+    EXPECT_EQ(checkOutItem(settings, storage.historyPath(), seenNow(settings, "A01"), exampleHistoryRecord()).step,
               CheckoutStep::Done);
     EXPECT_EQ(historyLines(storage.historyPath()), 2);
 }
 
 TEST_F(IdempotentCheckoutTest, AfterAPartialFailureNoCheckoutStoresASecondRecord)
 {
-    // The settings file cannot be replaced (as on a full disk): the record is
-    // stored, the item stays running.
-    const QByteArray blocked = storage.folder() + "blocked.ini";
-    ASSERT_TRUE(QDir().mkpath(platformPath(blocked)));
-    EXPECT_EQ(checkOutItem(blocked, storage.historyPath(), "A01", exampleHistoryRecord()).step,
-              CheckoutStep::RecordStoredItemBusy);
-    EXPECT_EQ(checkOutItem(blocked, storage.historyPath(), "A01", exampleHistoryRecord()).step,
-              CheckoutStep::RecordStoredItemBusy);
+    // The settings file cannot be replaced (a nearly full disk): the record
+    // is stored, the item stays running.
+    {
+        const FileSizeLimit nearlyFull(200);
+        EXPECT_EQ(checkOutItem(settings, storage.historyPath(), seenNow(settings, "A01"),
+                               exampleHistoryRecord()).step,
+                  CheckoutStep::RecordStoredItemBusy);
+        EXPECT_EQ(checkOutItem(settings, storage.historyPath(), seenNow(settings, "A01"),
+                               exampleHistoryRecord()).step,
+                  CheckoutStep::RecordStoredItemBusy);
+    }
     EXPECT_EQ(historyLines(storage.historyPath()), 1);
 
     // Once the file can be written again, the next checkout ends the use.
-    EXPECT_EQ(checkOutItem(settings, storage.historyPath(), "A01", exampleHistoryRecord()).step,
+    EXPECT_EQ(checkOutItem(settings, storage.historyPath(), seenNow(settings, "A01"), exampleHistoryRecord()).step,
               CheckoutStep::AlreadyRecorded);
     EXPECT_EQ(readFileBytes(storage.historyPath()), fixtureBytes("202507.WD.txt"));
     EXPECT_EQ(value(settings, "A01", storedtext::kStartTimeKey), QByteArray(storedtext::kNone));
@@ -474,8 +497,8 @@ TEST_F(IdempotentCheckoutTest, AfterAPartialFailureNoCheckoutStoresASecondRecord
 TEST_F(IdempotentCheckoutTest, RecoveryReturnsRecordedRunningItemsToIdleAndSaysWhich)
 {
     const QByteArray hall = gbk("大厅1号");
-    ASSERT_TRUE(recordStartTiming(settings, hall, "2025/07/04 15:00:00").ok());
-    ASSERT_TRUE(recordStartTiming(settings, gbk("包间-豪华"), "2025/07/04 16:00:00").ok());
+    ASSERT_TRUE(recordStartTiming(settings, seenNow(settings, hall), "2025/07/04 15:00:00").ok());
+    ASSERT_TRUE(recordStartTiming(settings, seenNow(settings, gbk("包间-豪华")), "2025/07/04 16:00:00").ok());
     HistoryRecord hallRecord = exampleHistoryRecord();
     hallRecord.fields[HistoryRecord::ItemName] = hall;
     hallRecord.fields[HistoryRecord::StartTime] = "2025/07/04 15:00:00";
@@ -525,6 +548,145 @@ TEST_F(IdempotentCheckoutTest, RecoveryRemovesOnlyTheTemporaryFilesOfOurRewrites
         EXPECT_TRUE(folder.exists(name)) << name.toStdString();
     EXPECT_TRUE(folder.exists(QStringLiteral("ROOMSETTING.ini.fOlder")));
     EXPECT_EQ(storage.settingsBytes(), settingsBefore);
+}
+
+} // namespace
+
+namespace {
+
+// ---- A command goes on only while its item is as the operator saw it ---------
+
+// What another desk did between the operator's look and the command.
+struct ChangedElsewhereCase {
+    const char *name;
+    std::function<void(const QByteArray &settings)> meanwhile;
+    // The command, run on what was seen before `meanwhile`.
+    std::function<Result(const QByteArray &settings, const QByteArray &history,
+                         const QMap<QByteArray, SeenItem> &seen)> command;
+    const char *told;  // UTF-8 text of the refusal
+};
+
+const QByteArray kFirstStart = "2025/07/04 14:03:09";
+const QByteArray kSecondStart = "2025/07/04 20:00:00";
+
+void checkOutElsewhere(const QByteArray &settings)
+{
+    ASSERT_TRUE(writeIniValues(settings, returnToIdleWrites("A01")).ok());
+}
+
+void checkOutAndStartElsewhere(const QByteArray &settings)
+{
+    checkOutElsewhere(settings);
+    ASSERT_TRUE(writeIniValues(settings, {{"A01", storedtext::kStatusKey, storedtext::kInUse},
+                                          {"A01", storedtext::kStartTimeKey, kSecondStart}})
+                        .ok());
+}
+
+void startElsewhere(const QByteArray &settings, const QByteArray &item)
+{
+    ASSERT_TRUE(writeIniValues(settings, {{item, storedtext::kStatusKey, storedtext::kInUse},
+                                          {item, storedtext::kStartTimeKey, kSecondStart}})
+                        .ok());
+}
+
+Result checkOutAsResult(const QByteArray &settings, const QByteArray &history, const SeenItem &seen)
+{
+    HistoryRecord bill = exampleHistoryRecord();
+    bill.fields[HistoryRecord::StartTime] = seen.startTime;
+    const CheckoutOutcome outcome = checkOutItem(settings, history, seen, bill);
+    EXPECT_TRUE(outcome.step == CheckoutStep::ChangedElsewhere || outcome.step == CheckoutStep::Done);
+    return outcome.step == CheckoutStep::Done ? Result::success() : Result::failure(outcome.message);
+}
+
+QList<ChangedElsewhereCase> changedElsewhereCases()
+{
+    using Seen = const QMap<QByteArray, SeenItem> &;
+    const auto checkOutA01 = [](const QByteArray &s, const QByteArray &h, Seen seen) {
+        return checkOutAsResult(s, h, seen["A01"]);
+    };
+    return {
+        {"checkout after another desk checked out and started again", checkOutAndStartElsewhere,
+         checkOutA01, "已被其他电脑结账，并已重新开始计时（开始于 2025/07/04 20:00:00）"},
+        {"checkout after another desk checked out", checkOutElsewhere, checkOutA01, "已被其他电脑结账"},
+        {"checkout after another desk switched the use away",
+         [](const QByteArray &s) {
+             ASSERT_TRUE(switchItem(s, seenNow(s, "A01"), "B01").ok());
+         },
+         checkOutA01, "已被其他电脑结账"},
+        {"checkout of a deleted item",
+         [](const QByteArray &s) { ASSERT_TRUE(removeSection(s, "A01").ok()); }, checkOutA01,
+         "已被其他电脑删除"},
+        {"end without bill after another desk started again", checkOutAndStartElsewhere,
+         [](const QByteArray &s, const QByteArray &, Seen seen) { return returnItemToIdle(s, seen["A01"]); },
+         "重新开始计时"},
+        {"start of an item another desk started",
+         [](const QByteArray &s) { startElsewhere(s, "B01"); },
+         [](const QByteArray &s, const QByteArray &h, Seen seen) {
+             return recordStartTiming(s, seen["B01"], "2025/07/04 20:00:05", h);
+         },
+         "已被其他电脑开始计时（开始于 2025/07/04 20:00:00）"},
+        {"modify of an item another desk started",
+         [](const QByteArray &s) { startElsewhere(s, "B01"); },
+         [](const QByteArray &s, const QByteArray &, Seen seen) {
+             return modifyItem(s, seen["B01"], kDefaults);
+         },
+         "已被其他电脑开始计时"},
+        {"delete of an item another desk started",
+         [](const QByteArray &s) { startElsewhere(s, "B01"); },
+         [](const QByteArray &s, const QByteArray &, Seen seen) { return removeItem(s, seen["B01"]); },
+         "已被其他电脑开始计时"},
+        {"switch of a use another desk checked out", checkOutElsewhere,
+         [](const QByteArray &s, const QByteArray &, Seen seen) { return switchItem(s, seen["A01"], "B01"); },
+         "已被其他电脑结账"},
+        {"switch onto an item another desk started",
+         [](const QByteArray &s) { startElsewhere(s, "B01"); },
+         [](const QByteArray &s, const QByteArray &, Seen seen) { return switchItem(s, seen["A01"], "B01"); },
+         "“B01”已不再空闲"},
+        {"switch onto an item another desk deleted",
+         [](const QByteArray &s) { ASSERT_TRUE(removeSection(s, "B01").ok()); },
+         [](const QByteArray &s, const QByteArray &, Seen seen) { return switchItem(s, seen["A01"], "B01"); },
+         "“B01”已被其他电脑删除"},
+    };
+}
+
+TEST(ChangedElsewhere, ACommandOnWhatNoLongerIsChangesNothingAndSaysWhat)
+{
+    for (const ChangedElsewhereCase &c : changedElsewhereCases()) {
+        SCOPED_TRACE(c.name);
+        TestStorage storage;
+        const QByteArray settings = storage.settingsPath();
+        storage.writeSettings(gbk("[A01]\r\n初始时段=240\r\n初始费用=70\r\n最小单位=30\r\n超时单价=20\r\n"
+                                  "状态=使用中\r\n开始时间=2025/07/04 14:03:09\r\n"
+                                  "[B01]\r\n初始时段=60\r\n初始费用=10\r\n最小单位=30\r\n超时单价=20\r\n"
+                                  "状态=空闲中\r\n开始时间=无\r\n"));
+        const QMap<QByteArray, SeenItem> seen{{"A01", seenNow(settings, "A01")},
+                                              {"B01", seenNow(settings, "B01")}};
+        c.meanwhile(settings);
+        const QByteArray settingsBefore = storage.settingsBytes();
+
+        const Result result = c.command(settings, storage.historyPath(), seen);
+
+        EXPECT_FALSE(result.ok());
+        EXPECT_TRUE(result.message().contains(QString::fromUtf8(c.told))) << result.message().toStdString();
+        EXPECT_TRUE(result.message().contains(QStringLiteral("没有做任何更改")));
+        EXPECT_EQ(storage.settingsBytes(), settingsBefore);
+        EXPECT_FALSE(QFile::exists(platformPath(storage.historyPath())));
+    }
+}
+
+TEST(ChangedElsewhere, ARecoveredCheckoutStillEndsItsOwnUse)
+{
+    // The record stored, the item still running the same use: the checkout
+    // that a crash cut short is finished, not refused.
+    TestStorage storage;
+    storage.copySettingsFixture();
+    const QByteArray settings = storage.settingsPath();
+    const SeenItem seen = seenNow(settings, "A01");
+    ASSERT_TRUE(appendHistoryLineTo(storage.historyPath(), exampleHistoryRecord().toLine()).ok());
+
+    EXPECT_EQ(checkOutItem(settings, storage.historyPath(), seen, exampleHistoryRecord()).step,
+              CheckoutStep::AlreadyRecorded);
+    EXPECT_EQ(value(settings, "A01", storedtext::kStatusKey), QByteArray(storedtext::kIdle));
 }
 
 } // namespace

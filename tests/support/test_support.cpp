@@ -2,12 +2,16 @@
 
 #include "foundation/codepage.h"
 #include "foundation/files.h"
+#include "foundation/ini.h"
 #include "foundation/storage_paths.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <stdexcept>
+
+#include <csignal>
+#include <sys/resource.h>
 
 QByteArray gbk(const char *utf8)
 {
@@ -106,4 +110,28 @@ void TestStorage::copySettingsFixture(const char *name) const
 QByteArray TestStorage::settingsBytes() const
 {
     return readFileBytes(settingsPath());
+}
+
+SeenItem seenNow(const QByteArray &settingsPath, const QByteArray &name)
+{
+    return seenItemIn(IniSnapshot::read(settingsPath), name);
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    // Without this the write past the limit would end the process.
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    m_before = qint64(limit.rlim_cur);
+    limit.rlim_cur = rlim_t(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(m_before);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }

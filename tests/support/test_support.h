@@ -2,6 +2,7 @@
 
 #include "foundation/datetime.h"
 #include "history/history_file.h"
+#include "items/item_commands.h"
 
 #include <QByteArray>
 #include <QString>
@@ -61,4 +62,22 @@ public:
 private:
     QTemporaryDir m_dir;
     QByteArray m_folder;
+};
+
+// The item as the settings file holds it now: what an operator looking at
+// the list would have seen, for the commands that check it.
+SeenItem seenNow(const QByteArray &settingsPath, const QByteArray &name);
+
+// While it lives, no file of this process grows beyond the given size: a
+// write past it fails (EFBIG) as on a full disk, whoever runs the test, root
+// included.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    qint64 m_before = 0;
 };
