@@ -193,9 +193,10 @@ void ItemEditorWindow::confirm()
             ? addItem(settingsPath, m_nameEdit->text(), tariff)
             : modifyItem(settingsPath, m_seen, tariff);
     if (!written) {
-        // The refusal may come from a change made elsewhere: the list shows
-        // what the file holds now.
-        emit itemStoreChanged();
+        // A modify may be refused because the item changed elsewhere since
+        // the window opened: the list shows what the file holds now.
+        if (!m_itemName.isEmpty())
+            emit itemStoreChanged();
         showFailure(written.message());
         return;
     }

@@ -48,6 +48,7 @@ private slots:
     void aClockSetBackIsAskedAboutFirst_data();
     void aClockSetBackIsAskedAboutFirst();
     void aUseCheckedOutBeforeIsNotRecordedAgain();
+    void aUseCheckedOutElsewhereMeanwhileIsNotBilled();
 
 private:
     void openCheckout(const char *item, DateTime now);
@@ -203,12 +204,12 @@ void TestCheckoutWindow::aStoredRecordWithTheItemStillRunningIsSaidPlainly()
     openCheckout("A01", afterStart(19351));
     QSignalSpy checkedOut(m_window.get(), &CheckoutWindow::checkedOut);
     QSignalSpy changed(m_window.get(), &CheckoutWindow::itemStoreChanged);
-    // The settings file turns into a folder after the bill was made.
-    QVERIFY(QFile::remove(QString::fromUtf8(m_storage->settingsPath())));
-    QVERIFY(QDir().mkpath(QString::fromUtf8(m_storage->settingsPath())));
     MessageBoxCatcher messages;
-
-    QTest::mouseClick(confirmButton(), Qt::LeftButton);
+    {
+        // Room for the record, none for a new settings file: a nearly full disk.
+        const FileSizeLimit nearlyFull(200);
+        QTest::mouseClick(confirmButton(), Qt::LeftButton);
+    }
 
     QCOMPARE(messages.texts().size(), 1);
     QVERIFY2(messages.texts().first().contains(QStringLiteral("不会重复记录")), qPrintable(messages.texts().first()));
@@ -311,6 +312,31 @@ void TestCheckoutWindow::aUseCheckedOutBeforeIsNotRecordedAgain()
     QVERIFY(!m_window->isVisible());
     QCOMPARE(IniSnapshot::read(m_storage->settingsPath()).value("A01", storedtext::kStatusKey),
              QByteArray(storedtext::kIdle));
+}
+
+void TestCheckoutWindow::aUseCheckedOutElsewhereMeanwhileIsNotBilled()
+{
+    openCheckout("A01", afterStart(19351));
+    QSignalSpy checkedOut(m_window.get(), &CheckoutWindow::checkedOut);
+    QSignalSpy changed(m_window.get(), &CheckoutWindow::itemStoreChanged);
+    // Another desk checks A01 out and starts it again while the bill is shown.
+    QVERIFY(writeIniValues(m_storage->settingsPath(),
+                           {{"A01", storedtext::kStatusKey, storedtext::kInUse},
+                            {"A01", storedtext::kStartTimeKey, "2025/07/04 20:00:00"}})
+                    .ok());
+    const QByteArray before = m_storage->settingsBytes();
+    MessageBoxCatcher messages;
+
+    QTest::mouseClick(confirmButton(), Qt::LeftButton);
+
+    QCOMPARE(messages.texts().size(), 1);
+    QVERIFY2(messages.texts().first().contains(QStringLiteral("已被其他电脑结账")),
+             qPrintable(messages.texts().first()));
+    QVERIFY(!QFile::exists(QString::fromUtf8(m_storage->historyPath())));
+    QCOMPARE(m_storage->settingsBytes(), before);
+    QCOMPARE(checkedOut.count(), 0);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!m_window->isVisible());
 }
 
 QTEST_MAIN(TestCheckoutWindow)
