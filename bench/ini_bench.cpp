@@ -1,11 +1,13 @@
 #include "foundation/files.h"
 #include "foundation/ini.h"
 #include "foundation/item_store.h"
+#include "foundation/stable_read.h"
 #include "foundation/stored_texts.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -15,6 +17,8 @@
 #include <array>
 #include <ctime>
 #include <vector>
+
+#include <utime.h>
 
 namespace {
 
@@ -247,5 +251,50 @@ void BM_ReloadAgainstHashFloor(benchmark::State &state)
     state.counters["prepared_ratio"] = median(prepared) / median(floor);
 }
 BENCHMARK(BM_ReloadAgainstHashFloor)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A stable read of a settings file that another program has just rewritten
+// (a plain write, so no note of our own), against one plain read of it, in
+// wall-clock time since the stable read may wait. Arg 1: the file's time
+// stamp is 10 minutes ahead of the clock.
+void BM_StableReadAgainstPlainRead(benchmark::State &state)
+{
+    const int items = int(state.range(0));
+    const bool ahead = state.range(1) != 0;
+    const SettingsOnDisk settings(items);
+    const QByteArray content = settingsContent(items);
+    std::vector<double> ours;
+    std::vector<double> floor;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile file(QString::fromLocal8Bit(settings.path()));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+            qFatal("cannot write the settings file");
+        file.close();
+        if (ahead) {
+            const time_t when = ::time(nullptr) + 600;
+            const utimbuf times{when, when};
+            ::utime(settings.path().constData(), &times);
+        }
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(readWholeFile(settings.path()));
+        floor.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        const StableRead read = readStableFile(settings.path());
+        ours.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (read.outcome != StableRead::Outcome::Read)
+            state.SkipWithError("the stable read did not settle");
+    }
+    state.counters["floor_ms"] = median(floor);
+    state.counters["ours_ms"] = median(ours);
+    state.counters["ratio"] = median(ours) / median(floor);
+}
+BENCHMARK(BM_StableReadAgainstPlainRead)
+        ->Args({1000, 0})
+        ->Args({1000, 1})
+        ->Args({10000, 1})
+        ->Iterations(20)
+        ->Unit(benchmark::kMillisecond);
 
 } // namespace

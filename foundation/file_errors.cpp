@@ -23,6 +23,9 @@ FileErrorKind fileErrorKindOfErrno(int errorNumber)
     case ENOENT:
     case ENOTDIR:
         return FileErrorKind::Missing;
+    case ELOOP:
+        // What an open without following a link at the name reports for one.
+        return FileErrorKind::SymbolicLink;
     default:
         return FileErrorKind::OtherIo;
     }
@@ -56,6 +59,8 @@ QString fileErrorReason(FileErrorKind kind)
         return QStringLiteral("该路径是一个文件夹，不是文件");
     case FileErrorKind::Missing:
         return QStringLiteral("文件或文件夹不存在");
+    case FileErrorKind::SymbolicLink:
+        return QStringLiteral("这是一个符号链接，不是数据文件本身，为安全起见不予读写");
     case FileErrorKind::OtherIo:
         break;
     }

@@ -12,6 +12,7 @@ enum class FileErrorKind {
     ReadOnlyFileSystem,  // the device is mounted read-only
     IsFolder,            // the path names a folder, not a file
     Missing,             // the file, or a folder on its path, does not exist
+    SymbolicLink,        // the name is a symbolic link, which data files never are
     OtherIo,             // anything else
 };
 

@@ -8,19 +8,67 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#ifdef Q_OS_WIN
 #include <QSaveFile>
+#endif
 
 #include <cerrno>
 #include <optional>
 
+#include <fcntl.h>
+
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace {
+
+// The mark of our temporary files: "<file name>.koravel-XXXXXX.tmp", the X
+// letters and digits. Recovery removes files with this mark and no others.
+const QLatin1StringView kTemporaryInfix(".koravel-");
+const QLatin1StringView kTemporarySuffix(".tmp");
+constexpr qsizetype kTemporaryRandomLength = 6;
+const char kTemporaryLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+bool isAsciiLetterOrDigit(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+// Opens the file at its own name: a symbolic link there is refused (ELOOP)
+// instead of followed, so no read or write ever reaches a file outside the
+// data folder through one. Links among the folders on the way still count.
+bool openAtOwnName(QFile &file, int flags, QIODevice::OpenMode mode)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(flags);
+    return file.open(mode);
+#else
+    const QByteArray name = QFile::encodeName(file.fileName());
+    const int fd = ::open(name.constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    // A folder opens for reading; it is no file to read all the same.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return false;
+    }
+    if (file.open(fd, mode, QFileDevice::AutoCloseHandle))
+        return true;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return false;
+#endif
+}
 
 constexpr qint64 kLineBlockSize = 512;
 constexpr char kLineFeed = '\n';
@@ -124,11 +172,12 @@ Result readFileForRewrite(const QByteArray &path, QByteArray &content)
     if (path.isEmpty())
         return Result::failure(QStringLiteral("无法读取文件：文件路径为空。"));
     QFile file(platformPath(path));
-    if (!file.exists())
-        return Result::success();
     errno = 0;
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openAtOwnName(file, O_RDONLY, QIODevice::ReadOnly)) {
+        if (errno == ENOENT)
+            return Result::success();
         return Result::failure(describeLastFileFailure(QStringLiteral("无法读取文件"), file.fileName()));
+    }
     content = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return Result::failure(describeLastFileFailure(QStringLiteral("无法读取文件"), file.fileName()));
@@ -140,10 +189,57 @@ QByteArray readWholeFile(const QByteArray &path)
     if (path.isEmpty())
         return {};
     QFile file(platformPath(path));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openAtOwnName(file, O_RDONLY, QIODevice::ReadOnly))
         return {};
     return file.readAll();
 }
+
+#ifndef Q_OS_WIN
+
+namespace {
+
+// A new, empty temporary file beside the file at filePath, made only by us
+// (O_EXCL): its descriptor and its path; -1 with errno on failure.
+int createTemporaryBeside(const QString &filePath, QByteArray &temporaryPath)
+{
+    const QByteArray base = QFile::encodeName(filePath);
+    constexpr int kTries = 100;
+    for (int tried = 0; tried < kTries; ++tried) {
+        QByteArray name = base + QByteArray(kTemporaryInfix.data(), kTemporaryInfix.size());
+        for (qsizetype i = 0; i < kTemporaryRandomLength; ++i)
+            name += kTemporaryLetters[QRandomGenerator::system()->bounded(int(sizeof kTemporaryLetters) - 1)];
+        name += QByteArray(kTemporarySuffix.data(), kTemporarySuffix.size());
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            temporaryPath = name;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0)
+            return false;
+        if (wrote == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += wrote;
+    }
+    return true;
+}
+
+} // namespace
 
 Result writeWholeFile(const QByteArray &path, std::initializer_list<QByteArray> blocks)
 {
@@ -151,10 +247,63 @@ Result writeWholeFile(const QByteArray &path, std::initializer_list<QByteArray> 
         return Result::failure(QStringLiteral("无法写入文件：文件路径为空。"));
     const QString filePath = platformPath(path);
     const QString what = QStringLiteral("无法写入文件");
+    const QByteArray name = QFile::encodeName(filePath);
+
+    // The rename below replaces the name itself, never a file a link there
+    // points to; a link is refused all the same, as every other access to a
+    // data file refuses it, rather than silently turned into a file.
+    struct stat existing {};
+    const bool exists = ::lstat(name.constData(), &existing) == 0;
+    if (exists && S_ISLNK(existing.st_mode))
+        return Result::failure(describeFileFailure(what, filePath, FileErrorKind::SymbolicLink));
+    if (exists && S_ISDIR(existing.st_mode))
+        return Result::failure(describeFileFailure(what, filePath, FileErrorKind::IsFolder));
 
     // The new content goes to a temporary file beside the old one and only
     // replaces it by a rename once it is complete and on disk; until then the
     // old bytes stay untouched, whatever fails.
+    errno = 0;
+    QByteArray temporary;
+    const int fd = createTemporaryBeside(filePath, temporary);
+    if (fd < 0)
+        return Result::failure(describeLastFileFailure(what, filePath));
+    auto failWith = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return Result::failure(describeFileFailure(what, filePath, classifyFileFailure(error, filePath)));
+    };
+    // The file keeps its permissions across the rewrite.
+    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        return failWith(errno);
+    for (const QByteArray &block : blocks) {
+        if (!writeAll(fd, block))
+            return failWith(errno);
+    }
+    if (::fsync(fd) != 0)
+        return failWith(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return Result::failure(describeFileFailure(what, filePath, classifyFileFailure(error, filePath)));
+    }
+    if (::rename(temporary.constData(), name.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return Result::failure(describeFileFailure(what, filePath, classifyFileFailure(error, filePath)));
+    }
+    syncFolder(filePath);
+    noteWholeFileWritten(path);
+    return Result::success();
+}
+
+#else
+
+Result writeWholeFile(const QByteArray &path, std::initializer_list<QByteArray> blocks)
+{
+    if (path.isEmpty())
+        return Result::failure(QStringLiteral("无法写入文件：文件路径为空。"));
+    const QString filePath = platformPath(path);
+    const QString what = QStringLiteral("无法写入文件");
     errno = 0;
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly))
@@ -172,9 +321,23 @@ Result writeWholeFile(const QByteArray &path, std::initializer_list<QByteArray> 
         return failWith();
     if (!file.commit())
         return Result::failure(describeLastFileFailure(what, filePath));
-    syncFolder(filePath);
     noteWholeFileWritten(path);
     return Result::success();
+}
+
+#endif
+
+bool isRewriteTemporaryName(const QString &name, const QString &fileName)
+{
+    const QString prefix = fileName + kTemporaryInfix;
+    if (name.size() != prefix.size() + kTemporaryRandomLength + kTemporarySuffix.size()
+        || !name.startsWith(prefix) || !name.endsWith(kTemporarySuffix))
+        return false;
+    for (qsizetype i = prefix.size(); i < prefix.size() + kTemporaryRandomLength; ++i) {
+        if (!isAsciiLetterOrDigit(name[i]))
+            return false;
+    }
+    return true;
 }
 
 Result appendToFile(const QByteArray &path, const QByteArray &bytes)
@@ -188,7 +351,8 @@ Result appendToFile(const QByteArray &path, const QByteArray &bytes)
     // write that falls short is seen as such instead of being retried later.
     errno = 0;
     QFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    if (!openAtOwnName(file, O_WRONLY | O_APPEND | O_CREAT,
+                       QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return Result::failure(describeLastFileFailure(what, filePath));
     const qint64 sizeBefore = file.size();
     // A write that stops part-way (a full disk) would leave the start of the
@@ -318,6 +482,6 @@ OpenFile openFile(const QByteArray &path, OpenFile::Access access)
     const QIODevice::OpenMode mode =
             (access == OpenFile::Access::Read ? QIODevice::ReadOnly : QIODevice::ReadWrite)
             | QIODevice::ExistingOnly | QIODevice::Unbuffered;
-    opened.d->file.open(mode);
+    openAtOwnName(opened.d->file, access == OpenFile::Access::Read ? O_RDONLY : O_RDWR, mode);
     return opened;
 }

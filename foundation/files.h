@@ -9,6 +9,12 @@
 
 // Operations on files named by GBK paths. The path is turned into the
 // platform's Unicode form only when the file is opened.
+//
+// Data files are files: every read and write here opens the file at its own
+// name without following a symbolic link there, and fails (FileErrorKind::
+// SymbolicLink, the message naming the file) when the name is one. Links
+// among the folders on the way, the data folder itself among them, are
+// followed as usual.
 
 // The platform separator between folder names in a path.
 #ifdef _WIN32
@@ -33,10 +39,18 @@ QByteArray readWholeFile(const QByteArray &path);
 Result readFileForRewrite(const QByteArray &path, QByteArray &content);
 
 // Replaces the whole content of the file with the blocks, one after the other.
-// Atomic: the blocks go to a temporary file in the same folder, which is
-// flushed to disk and then renamed over the file, so a reader or a crash sees
-// either the old or the new content, never a mix. Fails for an empty path.
+// Atomic: the blocks go to a temporary file in the same folder (named
+// "<file name>.koravel-XXXXXX.tmp", created anew, never an existing one),
+// which is flushed to disk and then renamed over the file, so a reader or a
+// crash sees either the old or the new content, never a mix. The file keeps
+// its permissions. Fails for an empty path, and for a symbolic link or a
+// folder at the name, which stays as it is.
 Result writeWholeFile(const QByteArray &path, std::initializer_list<QByteArray> blocks);
+
+// True for the name (without folder) of a temporary file that writeWholeFile
+// makes while it replaces the file named fileName, and for nothing else:
+// "ROOMSETTING.ini.backup" or "ROOMSETTING.ini.202507" are not.
+bool isRewriteTemporaryName(const QString &name, const QString &fileName);
 
 // Appends the bytes at the end of the file in one write and flushes them to
 // disk before returning; creates the file when missing. Earlier bytes are

@@ -3,6 +3,7 @@
 #include "foundation/file_errors.h"
 #include "foundation/files.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -10,11 +11,11 @@
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
 #include <csignal>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,16 +23,17 @@
 
 namespace {
 
-// A file untouched for this long is taken to have no writer at work. A script
+// Two looks at a file this far apart that find the same stamp and the same
+// bytes show it at rest, where the kernel cannot tell about writers. A script
 // that truncates and refills the file writes its pieces far closer together,
 // even on a machine so busy that it holds the script up now and then.
-constexpr qint64 kQuietNs = 250'000'000;
-// How long a read waits in all for the file to settle, and the longest
-// pause between two tries. A file left alone after a write is found quiet
-// well before the wait runs out.
+constexpr qint64 kQuietNs = 100'000'000;
+// How long a read waits in all for the file to settle, and the pause between
+// two tries while it keeps changing.
 constexpr qint64 kLongestWaitNs = kQuietNs + 50'000'000;
-constexpr qint64 kLongestPauseNs = 25'000'000;
 constexpr qint64 kShortestPauseNs = 2'000'000;
+// How long a rewrite waits for a writer at work to finish before it gives up.
+constexpr qint64 kSettleWaitNs = 1'000'000'000;
 
 StableRead unreadable(const QByteArray &path, FileErrorKind kind)
 {
@@ -75,16 +77,10 @@ bool stampOfPath(const QByteArray &nativePath, Stamp &stamp)
     return true;
 }
 
-// Nanoseconds until the file has been left alone for kQuietNs; 0 when it has.
-qint64 untilQuiet(const Stamp &stamp)
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const qint64 since = nanoseconds(now) - std::max(stamp.modified, stamp.changed);
-    return std::max<qint64>(0, kQuietNs - since);
-}
-
-// The stamps our own atomic replaces left, by native path.
+// By native path, the stamp of the file when it last held a whole version:
+// as this program's last atomic replace left it, or as a stable read found
+// it. The change time moves with every write, and no program can set it, so
+// a file found with that very stamp again is still that whole version.
 struct OwnWrites {
     QMutex mutex;
     QHash<QByteArray, Stamp> stamps;
@@ -96,7 +92,14 @@ OwnWrites &ownWrites()
     return writes;
 }
 
-bool isOwnWrite(const QByteArray &nativePath, const Stamp &stamp)
+void noteWholeStamp(const QByteArray &nativePath, const Stamp &stamp)
+{
+    OwnWrites &writes = ownWrites();
+    QMutexLocker lock(&writes.mutex);
+    writes.stamps.insert(nativePath, stamp);
+}
+
+bool isKnownWhole(const QByteArray &nativePath, const Stamp &stamp)
 {
     OwnWrites &writes = ownWrites();
     QMutexLocker lock(&writes.mutex);
@@ -166,7 +169,7 @@ bool readAll(int fd, qsizetype expected, QByteArray &bytes)
 Attempt attemptRead(const QByteArray &nativePath)
 {
     Attempt attempt;
-    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         attempt.error = errno;
         return attempt;
@@ -195,11 +198,14 @@ Attempt attemptRead(const QByteArray &nativePath)
 
 } // namespace
 
-StableRead readStableFile(const QByteArray &path, const QByteArray &known)
+namespace {
+
+StableRead readStableFileWithin(const QByteArray &path, const QByteArray &known, qint64 waitNs)
 {
     if (path.isEmpty())
         return {StableRead::Outcome::Missing, {}, {}, false};
 #ifdef Q_OS_WIN
+    Q_UNUSED(waitNs);
     // No in-place writer is guarded against here: one plain read.
     StableRead result;
     if (!QFile::exists(platformPath(path)))
@@ -212,6 +218,9 @@ StableRead readStableFile(const QByteArray &path, const QByteArray &known)
     const QByteArray nativePath = QFile::encodeName(platformPath(path));
     QElapsedTimer waited;
     waited.start();
+    // The first of two looks that must agree, and when it was taken.
+    std::optional<Attempt> firstLook;
+    QElapsedTimer sinceFirstLook;
     for (;;) {
         Attempt current = attemptRead(nativePath);
         if (current.error == ENOENT || current.error == ENOTDIR)
@@ -220,25 +229,44 @@ StableRead readStableFile(const QByteArray &path, const QByteArray &known)
             return unreadable(path, FileErrorKind::IsFolder);
         if (current.error != 0)
             return unreadable(path, fileErrorKindOfErrno(current.error));
-        // Where the kernel cannot tell about writers, a while without any
-        // write stands in for "no writer at work".
-        const qint64 pauseNs = current.consistent && current.writers == Writers::Unknown
-                                       ? untilQuiet(current.stamp)
-                                       : 0;
-        const bool noWriter = current.writers == Writers::None
-                              || (current.writers == Writers::Unknown && pauseNs == 0);
         const bool sameAsKnown = current.consistent && current.bytes == known;
-        const bool settled = current.consistent
-                             && (noWriter || (sameAsKnown && !known.isEmpty())
-                                 || isOwnWrite(nativePath, current.stamp));
-        if (settled)
+        // Only what the file shows between looks decides, never how far its
+        // time stamps lie from the clock: a clock set back, or a share whose
+        // clock runs ahead, would otherwise keep a file "just written" for good.
+        bool settled = false;
+        qint64 pause = kShortestPauseNs;
+        if (current.consistent && current.writers != Writers::Some) {
+            const bool agreesWithFirstLook = firstLook && firstLook->stamp == current.stamp
+                                             && firstLook->bytes == current.bytes;
+            settled = current.writers == Writers::None || (sameAsKnown && !known.isEmpty())
+                      || isKnownWhole(nativePath, current.stamp)
+                      || (agreesWithFirstLook && sinceFirstLook.nsecsElapsed() >= kQuietNs);
+            if (!agreesWithFirstLook) {
+                firstLook = current;
+                sinceFirstLook.start();
+            }
+            pause = kQuietNs - sinceFirstLook.nsecsElapsed();
+        } else {
+            firstLook.reset();
+        }
+        if (settled) {
+            noteWholeStamp(nativePath, current.stamp);
             return {StableRead::Outcome::Read, std::move(current.bytes), {}, sameAsKnown};
-        const qint64 pause = std::clamp(pauseNs, kShortestPauseNs, kLongestPauseNs);
-        if (waited.nsecsElapsed() + pause > kLongestWaitNs)
+        }
+        pause = std::clamp(pause, kShortestPauseNs, kQuietNs);
+        const qint64 left = waitNs - waited.nsecsElapsed();
+        if (left <= 0)
             return {StableRead::Outcome::Unsettled, {}, {}, false};
-        QThread::usleep(quint64(pause / 1000));
+        QThread::usleep(quint64(std::min(pause, left) / 1000));
     }
 #endif
+}
+
+} // namespace
+
+StableRead readStableFile(const QByteArray &path, const QByteArray &known)
+{
+    return readStableFileWithin(path, known, kLongestWaitNs);
 }
 
 void noteWholeFileWritten(const QByteArray &path)
@@ -260,25 +288,22 @@ void noteWholeFileWritten(const QByteArray &path)
 
 Result readSettledFile(const QByteArray &path, QByteArray &content)
 {
-    // One stable read waits a third of a second at most; a rewrite may wait
-    // a little longer for a writer to finish before it gives up.
-    constexpr int kSettleTries = 3;
+    // A rewrite may wait longer than the list for a writer to finish; a file
+    // that keeps changing for that long is left alone, so that no rewrite
+    // starts from a cut or mixed file.
     content.clear();
-    for (int tried = 1;; ++tried) {
-        StableRead read = readStableFile(path);
-        switch (read.outcome) {
-        case StableRead::Outcome::Read:
-            content = std::move(read.content);
-            return Result::success();
-        case StableRead::Outcome::Missing:
-            return Result::success();
-        case StableRead::Outcome::Unreadable:
-            return Result::failure(read.failure);
-        case StableRead::Outcome::Unsettled:
-            break;
-        }
-        if (tried == kSettleTries)
-            return Result::failure(QStringLiteral("设置文件 %1 正在被另一个程序写入，请稍后再试。")
-                                           .arg(platformPath(path)));
+    StableRead read = readStableFileWithin(path, {}, kSettleWaitNs);
+    switch (read.outcome) {
+    case StableRead::Outcome::Read:
+        content = std::move(read.content);
+        return Result::success();
+    case StableRead::Outcome::Missing:
+        return Result::success();
+    case StableRead::Outcome::Unreadable:
+        return Result::failure(read.failure);
+    case StableRead::Outcome::Unsettled:
+        break;
     }
+    return Result::failure(QStringLiteral("文件 %1 正在被另一个程序写入，本次操作没有做任何修改，请稍后再试。")
+                                   .arg(QDir::toNativeSeparators(platformPath(path))));
 }

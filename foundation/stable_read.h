@@ -10,15 +10,17 @@
 // read is one that the file held as a whole, never a cut or mixed one.
 //
 // A read counts as stable when the file's size and modification and change
-// times are the same before and after it, it delivered exactly that size, and
-// either the file had not been written for a short while before the read
-// (a writer pausing longer than that between its pieces cannot be told
-// apart), or the bytes equal `known` (content accepted earlier, not empty),
-// or the file is exactly as this program's last atomic replace of it left it
-// (see noteWholeFileWritten). A read that is not stable is tried again, a
-// few milliseconds apart, until the file has been quiet for that while (a
-// quarter of a second) or a little longer has passed. A file that was just
-// written by another program therefore holds the caller up for as long.
+// times are the same before and after it, it delivered exactly that size, no
+// program holds the file open for writing (where the kernel can tell), and
+// either the kernel told that no program did, or the bytes equal `known`
+// (content accepted earlier, not empty), or the file is exactly as this
+// program last found it whole or left it by an atomic replace (see
+// noteWholeFileWritten), or a second look a tenth of a second after the first
+// found the same stamp and the same bytes. Only what changes between looks
+// decides, never how far the file's time stamps lie from the clock. A read
+// that is not stable is tried again, a few milliseconds apart, until a little
+// longer than that tenth has passed. The file is opened without following a
+// symbolic link at its name: a link is Unreadable.
 struct StableRead {
     enum class Outcome {
         Read,        // content holds the whole, stable content
@@ -41,6 +43,7 @@ void noteWholeFileWritten(const QByteArray &path);
 
 // The content of a file about to be rewritten, read through readStableFile:
 // empty for a missing file; a failure naming the file and the reason when it
-// cannot be read, or when it does not settle (another program is writing it),
-// so that a rewrite never starts from a cut or mixed file.
+// cannot be read, or when it does not settle within about a second (a
+// message saying that another program is writing the file), so that a
+// rewrite never starts from a cut or mixed file.
 Result readSettledFile(const QByteArray &path, QByteArray &content);

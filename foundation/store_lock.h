@@ -1,21 +1,20 @@
 #pragma once
 
+#include "foundation/file_lock.h"
 #include "foundation/result.h"
 
 #include <QByteArray>
-
-#include <memory>
-
-class QLockFile;
 
 // The right to change the files of one storage folder, held by one process at
 // a time. Every read-modify-write of the settings file (and a checkout's
 // look-up and append of its record) happens while holding it, so two copies of
 // the program on the same folder never write over each other's changes.
 //
-// The lock is a file beside the settings file (settings path + ".lock"). A
-// lock left by a process that has died, or older than any command can take,
-// is recovered.
+// The lock is a kernel lock on a file beside the settings file (settings path
+// + ".lock"), which is created when missing and never removed: the kernel
+// frees the lock when its holder ends, however it ends, so no lock is ever
+// left behind and none is ever taken from a live holder. The file is never
+// opened through a symbolic link at its name.
 class StoreLock {
 public:
     static constexpr int kWaitMilliseconds = 5000;
@@ -32,7 +31,7 @@ public:
     bool held() const { return m_status.ok(); }
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
+    FileLock m_lock;
     Result m_status = Result::success();
 };
 

@@ -18,23 +18,12 @@
 
 namespace {
 
-// QSaveFile (behind writeWholeFile) names its temporary file after the
-// target with ".XXXXXX" appended, the X replaced by letters and digits.
-constexpr qsizetype kTemporarySuffixLength = 6;
-
-bool isAsciiLetterOrDigit(QChar c)
-{
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-}
-
 QStringList removeRewriteTemporaries(const QByteArray &settingsPath)
 {
     const QFileInfo settings(platformPath(settingsPath));
     QDir folder = settings.absoluteDir();
     QStringList removed;
-    const QStringList names = folder.entryList({settings.fileName() + QStringLiteral(".*")},
+    const QStringList names = folder.entryList({settings.fileName() + QStringLiteral(".*.tmp")},
                                                QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         if (isRewriteTemporaryName(name, settings.fileName()) && folder.remove(name))
@@ -71,18 +60,6 @@ QList<QByteArray> runningItemsWithRecord(const QByteArray &settingsContent,
 }
 
 } // namespace
-
-bool isRewriteTemporaryName(const QString &name, const QString &settingsFileName)
-{
-    const QString prefix = settingsFileName + QLatin1Char('.');
-    if (name.size() != prefix.size() + kTemporarySuffixLength || !name.startsWith(prefix))
-        return false;
-    for (qsizetype i = prefix.size(); i < name.size(); ++i) {
-        if (!isAsciiLetterOrDigit(name[i]))
-            return false;
-    }
-    return true;
-}
 
 RecoveryReport recoverStore(const QByteArray &settingsPath, const QByteArray &historyPath)
 {

@@ -23,17 +23,13 @@ struct RecoveryReport {
 };
 
 // Under the store lock: removes the temporary files that an interrupted
-// atomic rewrite of the settings file left beside it (the settings file's name
-// followed by "." and six letters or digits, as the rewrite names them; no
-// other file is touched), then returns to idle, in one rewrite, every item
-// whose status is "使用中" and whose use (name and start-time text) has a
-// record in historyFilesOfUse(historyPath).
+// atomic rewrite of the settings file left beside it (isRewriteTemporaryName:
+// only files bearing the rewrite's own mark; no other file is touched), then
+// returns to idle, in one rewrite, every item whose status is "使用中" and
+// whose use (name and start-time text) has a record in
+// historyFilesOfUse(historyPath).
 RecoveryReport recoverStore(const QByteArray &settingsPath, const QByteArray &historyPath);
 
 // One message telling the operator which items were returned to idle, or why
 // they could not be; empty when there is nothing to tell.
 QString recoveryMessage(const RecoveryReport &report);
-
-// True for the name of a temporary file of a rewrite of the file named
-// settingsFileName.
-bool isRewriteTemporaryName(const QString &name, const QString &settingsFileName);

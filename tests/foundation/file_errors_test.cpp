@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -37,6 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                         ErrnoCase{EISDIR, FileErrorKind::IsFolder, "该路径是一个文件夹，不是文件"},
                         ErrnoCase{ENOENT, FileErrorKind::Missing, "文件或文件夹不存在"},
                         ErrnoCase{ENOTDIR, FileErrorKind::Missing, "文件或文件夹不存在"},
+                        ErrnoCase{ELOOP, FileErrorKind::SymbolicLink,
+                                  "这是一个符号链接，不是数据文件本身，为安全起见不予读写"},
                         ErrnoCase{EIO, FileErrorKind::OtherIo, "读写出错"},
                         ErrnoCase{0, FileErrorKind::OtherIo, "读写出错"}));
 
@@ -56,6 +59,9 @@ TEST(FileFailureMessages, NameTheFileAndTheReasonInChinese)
     const QByteArray folderPath = scratch.folder() + "/folder.ini";
     ASSERT_TRUE(QDir().mkpath(platformPath(folderPath)));
     const QByteArray missingPath = scratch.folder() + "/missing/ROOMSETTING.ini";
+    const QByteArray linkPath = scratch.folder() + "/link.ini";
+    writeFileBytes(scratch.folder() + "/target.ini", "x");
+    ASSERT_TRUE(QFile::link(platformPath(scratch.folder() + "/target.ini"), platformPath(linkPath)));
 
     struct Case {
         Result result;
@@ -70,6 +76,9 @@ TEST(FileFailureMessages, NameTheFileAndTheReasonInChinese)
         {appendToFile(folderPath, "x"), folderPath, "文件夹"},
         {readFileForRewrite(folderPath, content), folderPath, "文件夹"},
         {appendToFile("/dev/full", "x"), "/dev/full", "磁盘空间不足"},
+        {writeWholeFile(linkPath, {"x"}), linkPath, "符号链接"},
+        {appendToFile(linkPath, "x"), linkPath, "符号链接"},
+        {readFileForRewrite(linkPath, content), linkPath, "符号链接"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());

@@ -1,5 +1,7 @@
 #include "foundation/files.h"
 
+#include "foundation/stable_read.h"
+#include "foundation/store_lock.h"
 #include "tests/foundation/case_names.h"
 #include "tests/support/test_support.h"
 
@@ -8,6 +10,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -232,3 +240,104 @@ TEST(Paths, GbkPathsBecomeUnicode)
 }
 
 } // namespace
+
+#ifdef Q_OS_UNIX
+namespace {
+
+// ---- Symbolic links --------------------------------------------------------------
+
+// Every way the program opens a data file, and whether it went through.
+struct LinkAccess {
+    const char *name;
+    std::function<bool(const QByteArray &path)> succeeds;
+    // A failure message naming the path, when the access has one.
+    std::function<QString(const QByteArray &path)> message;
+};
+
+QList<LinkAccess> dataFileAccesses()
+{
+    auto messageOf = [](Result result) { return result.ok() ? QString() : result.message(); };
+    return {
+        {"read whole", [](const QByteArray &p) { return !readWholeFile(p).isEmpty(); }, {}},
+        {"read for rewrite",
+         [](const QByteArray &p) {
+             QByteArray content;
+             return readFileForRewrite(p, content).ok() && !content.isEmpty();
+         },
+         [messageOf](const QByteArray &p) {
+             QByteArray content;
+             return messageOf(readFileForRewrite(p, content));
+         }},
+        {"stable read", [](const QByteArray &p) { return readStableFile(p).outcome == StableRead::Outcome::Read; },
+         [](const QByteArray &p) { return readStableFile(p).failure; }},
+        {"settled read",
+         [](const QByteArray &p) {
+             QByteArray content;
+             return readSettledFile(p, content).ok() && !content.isEmpty();
+         },
+         [messageOf](const QByteArray &p) {
+             QByteArray content;
+             return messageOf(readSettledFile(p, content));
+         }},
+        {"open for reading", [](const QByteArray &p) { return openFile(p, OpenFile::Access::Read).isOpen(); }, {}},
+        {"open for writing",
+         [](const QByteArray &p) {
+             OpenFile file = openFile(p);
+             file.seekToEnd();
+             return file.isOpen() && file.writeText("written\r\n");
+         },
+         {}},
+        {"append", [](const QByteArray &p) { return appendToFile(p, "appended\r\n").ok(); },
+         [messageOf](const QByteArray &p) { return messageOf(appendToFile(p, "appended\r\n")); }},
+        {"rewrite", [](const QByteArray &p) { return writeWholeFile(p, {"rewritten\r\n"}).ok(); },
+         [messageOf](const QByteArray &p) { return messageOf(writeWholeFile(p, {"rewritten\r\n"})); }},
+        {"store lock", [](const QByteArray &p) { return StoreLock(p.chopped(5), 0).held(); },
+         [](const QByteArray &p) { return StoreLock(p.chopped(5), 0).status().message(); }},
+    };
+}
+
+// A link at a data file's own name is refused, whatever points where: the
+// file it points to (outside the data folder) stays as it was.
+TEST(SymbolicLinks, ALinkAtADataFileIsRefusedAndItsTargetUntouched)
+{
+    for (const LinkAccess &access : dataFileAccesses()) {
+        SCOPED_TRACE(access.name);
+        Folder data;
+        Folder elsewhere;
+        const QByteArray target = elsewhere.path("other.txt");
+        writeFileBytes(target, "[other]\r\nkey=value\r\n");
+        // The store lock's file is the settings path + ".lock".
+        const QByteArray link = data.path("ROOMSETTING.ini.lock");
+        ASSERT_EQ(::symlink(target.constData(), link.constData()), 0);
+
+        EXPECT_FALSE(access.succeeds(link));
+        EXPECT_EQ(readFileBytes(target), "[other]\r\nkey=value\r\n");
+        EXPECT_TRUE(QFileInfo(platformPath(link)).isSymLink()) << "the link itself stays";
+        if (access.message) {
+            const QString message = access.message(link);
+            EXPECT_TRUE(message.contains(QStringLiteral("ROOMSETTING.ini.lock"))) << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("符号链接"))) << message.toStdString();
+        }
+        EXPECT_EQ(readFileBytes(target), "[other]\r\nkey=value\r\n");
+        EXPECT_EQ(elsewhere.entries(), QStringList{QStringLiteral("other.txt")});
+        EXPECT_EQ(data.entries(), QStringList{QStringLiteral("ROOMSETTING.ini.lock")}) << "no temporary left";
+    }
+}
+
+// The data folder itself may be a link: files inside it are reached as usual.
+TEST(SymbolicLinks, ALinkedDataFolderWorks)
+{
+    for (const LinkAccess &access : dataFileAccesses()) {
+        SCOPED_TRACE(access.name);
+        Folder real;
+        Folder links;
+        const QByteArray folderLink = links.path("data");
+        ASSERT_EQ(::symlink(real.root().constData(), folderLink.constData()), 0);
+        writeFileBytes(real.path("ROOMSETTING.ini.lock"), "[A]\r\n");
+        EXPECT_TRUE(access.succeeds(folderLink + "/ROOMSETTING.ini.lock"));
+        EXPECT_FALSE(QFileInfo(platformPath(real.path("ROOMSETTING.ini.lock"))).isSymLink());
+    }
+}
+
+} // namespace
+#endif

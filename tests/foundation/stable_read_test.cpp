@@ -2,16 +2,26 @@
 #include "foundation/stable_read.h"
 
 #include "foundation/files.h"
+#include "foundation/ini.h"
 #include "foundation/stored_texts.h"
 #include "tests/support/in_place_writer.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
+#include <functional>
 #include <QFile>
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -102,6 +112,135 @@ TEST(StableRead, NeverReturnsAHalfWrittenFile)
     EXPECT_EQ(last.outcome, Outcome::Read);
     EXPECT_TRUE(versions.contains(last.content));
     EXPECT_GT(whole, 0);
+}
+
+// Runs body as a user who may not take a lease on the file (not its owner,
+// no privilege), as on a share or on a file another user wrote: in a child
+// process that gives up the superuser's rights when the test has them. The
+// body's answer is the child's exit code.
+int asOtherUser(const QByteArray &folder, const std::function<int()> &body)
+{
+    if (::geteuid() == 0 && ::chmod(folder.constData(), 0755) != 0)
+        return 100;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            _exit(101);
+        _exit(body());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return 102;
+    return WEXITSTATUS(status);
+}
+
+// The distance between a file's time stamp and the clock tells nothing about
+// writers at work: a file stamped ahead of the clock (a clock set back, a
+// share whose clock runs fast) or far behind it reads at once.
+TEST(StableRead, AFileStampedAheadOfTheClockReadsAtOnce)
+{
+    struct StampCase {
+        const char *name;
+        qint64 aheadSeconds;
+    };
+    for (const StampCase &stamp : {StampCase{"10 minutes ahead", 600}, StampCase{"1 second ahead", 1},
+                                   StampCase{"a day ahead", 86400}, StampCase{"just now", 0},
+                                   StampCase{"an hour ago", -3600}}) {
+        SCOPED_TRACE(stamp.name);
+        ScratchFile file;
+        file.write(itemsFile(3, "空闲中"));
+        const time_t when = ::time(nullptr) + stamp.aheadSeconds;
+        const utimbuf times{when, when};
+        ASSERT_EQ(::utime(QFile::encodeName(platformPath(file.path())).constData(), &times), 0);
+        const int answer = asOtherUser(file.folder(), [&] {
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = 0; i < 3; ++i) {
+                const StableRead read = readStableFile(file.path());
+                if (read.outcome != Outcome::Read)
+                    return 1 + int(read.outcome);
+                if (read.content != itemsFile(3, "空闲中"))
+                    return 10;
+            }
+            QByteArray content;
+            if (!readSettledFile(file.path(), content) || content != itemsFile(3, "空闲中"))
+                return 11;
+            return timer.elapsed() < 500 ? 0 : 12;
+        });
+        EXPECT_EQ(answer, 0) << "1+outcome: not read; 12: too slow";
+    }
+}
+
+// Rewrites the file in place (truncate, then 4 KB pieces) again and again,
+// keeping it open all the while, for as long as the object lives.
+class RestlessWriter {
+public:
+    RestlessWriter(const QByteArray &path, QList<QByteArray> versions)
+        : m_fd(::open(QFile::encodeName(platformPath(path)).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)),
+          m_versions(std::move(versions)), m_thread([this] { run(); })
+    {
+    }
+    ~RestlessWriter()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_fd);
+    }
+private:
+    void run()
+    {
+        for (qsizetype turn = 0; !m_stop; ++turn) {
+            const QByteArray &version = m_versions[turn % m_versions.size()];
+            if (::ftruncate(m_fd, 0) != 0)
+                return;
+            for (qsizetype at = 0; at < version.size(); at += 4096) {
+                const auto piece = size_t(std::min<qsizetype>(4096, version.size() - at));
+                if (::pwrite(m_fd, version.constData() + at, piece, at) != ssize_t(piece))
+                    return;
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        }
+    }
+
+    int m_fd;
+    QList<QByteArray> m_versions;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// A rewrite never starts from a file another program keeps changing: after
+// about a second it gives up, says so, and writes nothing.
+TEST(SettledRead, AFileThatKeepsChangingMakesTheRewriteFailAndWritesNothing)
+{
+    ScratchFile file;
+    const QList<QByteArray> versions = {itemsFile(300, "使用中"), itemsFile(200, "空闲中")};
+    file.write(versions[0]);
+    for (const bool leases : {true, false}) {
+        SCOPED_TRACE(leases ? "kernel tells about writers" : "no lease to be had");
+        QByteArray after;
+        int answer = 0;
+        {
+            RestlessWriter writer(file.path(), versions);
+            auto rewrite = [&] {
+                QElapsedTimer timer;
+                timer.start();
+                const Result written = writeIniValues(file.path(), {{"NEW", "key", "value"}});
+                if (written)
+                    return 1;
+                if (!written.message().contains(QStringLiteral("另一个程序"))
+                    || !written.message().contains(QStringLiteral("ROOMSETTING.ini")))
+                    return 2;
+                return timer.elapsed() >= 900 && timer.elapsed() < 3000 ? 0 : 3;
+            };
+            answer = leases ? rewrite() : asOtherUser(file.folder(), rewrite);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(answer, 0) << "1: written; 2: message; 3: not about a second";
+        after = file.content();
+        EXPECT_TRUE(versions.contains(after)) << after.size() << " bytes";
+        EXPECT_FALSE(after.contains("[NEW]"));
+    }
 }
 
 // ---- SettingsReader --------------------------------------------------------

@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSysInfo>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 #endif
 
 namespace {
@@ -28,7 +32,8 @@ TEST(StoreLock, IsHeldByOneAtATimeAndFreedWithTheObject)
         EXPECT_TRUE(second.status().message().contains(QStringLiteral("请稍后再试")))
                 << second.status().message().toStdString();
     }
-    EXPECT_FALSE(QFile::exists(platformPath(storeLockPath(settings.path()))));
+    // The file stays: only the kernel's lock on it comes and goes.
+    EXPECT_TRUE(QFile::exists(platformPath(storeLockPath(settings.path()))));
     EXPECT_TRUE(StoreLock(settings.path(), 0).held());
 }
 
@@ -44,6 +49,74 @@ TEST(StoreLock, AFolderThatCannotHoldTheLockIsSaidInChinese)
 }
 
 #ifdef Q_OS_UNIX
+// Whatever a lock file holds and however old it looks, only a live holder of
+// the kernel's lock keeps the store: a file left by a crash, by an older
+// version of the program or by anyone else is no lock.
+struct LeftLockFileCase {
+    const char *name;
+    QByteArray content;
+    qint64 ageSeconds;  // negative: a time stamp in the future
+};
+
+class LeftLockFile : public testing::TestWithParam<LeftLockFileCase> {};
+
+TEST_P(LeftLockFile, DoesNotKeepTheStore)
+{
+    ScratchFile settings;
+    const QByteArray lockPath = storeLockPath(settings.path());
+    writeFileBytes(lockPath, GetParam().content);
+    const time_t stamp = ::time(nullptr) - GetParam().ageSeconds;
+    const utimbuf times{stamp, stamp};
+    ASSERT_EQ(::utime(lockPath.constData(), &times), 0);
+
+    const StoreLock lock(settings.path(), 0);
+    EXPECT_TRUE(lock.held()) << lock.status().message().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Files, LeftLockFile,
+        testing::Values(LeftLockFileCase{"EmptyJustMade", "", 0},
+                        LeftLockFileCase{"EmptyOld", "", 3600},
+                        LeftLockFileCase{"EmptyFromTheFuture", "", -600},
+                        // What an older version wrote: the process number of
+                        // a live process (the first one) on this very host.
+                        LeftLockFileCase{"NamingALiveProcess", "1\nkoravel\n" + QSysInfo::machineHostName().toUtf8() + "\n", 0},
+                        LeftLockFileCase{"Foreign", "not a lock\r\n", 5}),
+        [](const auto &info) { return std::string(info.param.name); });
+
+// A holder held up between opening the lock file and locking it (a page
+// fault, SIGSTOP) still locks the very file the others lock: nobody removes
+// it meanwhile, so there are never two holders.
+TEST(StoreLock, AHolderStalledBeforeLockingNeverLosesTheFile)
+{
+    ScratchFile settings;
+    const QByteArray lockPath = storeLockPath(settings.path());
+    // The stalled holder: its file open, not yet locked, and old by now.
+    const int stalled = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(stalled, 0);
+    const utimbuf old{::time(nullptr) - 60, ::time(nullptr) - 60};
+    ASSERT_EQ(::utime(lockPath.constData(), &old), 0);
+
+    const StoreLock other(settings.path(), 300);
+    ASSERT_TRUE(other.held()) << other.status().message().toStdString();
+
+    struct stat opened {};
+    struct stat named {};
+    ASSERT_EQ(::fstat(stalled, &opened), 0);
+    ASSERT_EQ(::stat(lockPath.constData(), &named), 0);
+    EXPECT_EQ(opened.st_ino, named.st_ino) << "the stalled holder's file was replaced";
+    EXPECT_EQ(opened.st_dev, named.st_dev);
+
+    // Waking up, the stalled holder finds the lock taken: the kernel's lock
+    // on the same file keeps it out.
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    EXPECT_NE(::fcntl(stalled, F_OFD_SETLK, &whole), 0);
+    EXPECT_FALSE(StoreLock(settings.path(), 0).held());
+    ::close(stalled);
+}
+
 pid_t forkChild(const std::function<void()> &body)
 {
     const pid_t child = fork();

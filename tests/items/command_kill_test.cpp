@@ -17,6 +17,7 @@
 #include "foundation/files.h"
 #include "foundation/ini.h"
 #include "foundation/item_store.h"
+#include "foundation/store_lock.h"
 #include "foundation/stored_texts.h"
 #include "history/history_file.h"
 #include "items/item_commands.h"
@@ -267,9 +268,8 @@ QString scratchTemplate()
 }
 
 // How long one command takes here, in microseconds: the pauses before the
-// kills spread over a few commands (and the start of a child, which may first
-// clear the lock its killed predecessor left), so that every step of a cycle
-// is hit.
+// kills spread over a few commands (and the start of a child), so that every
+// step of a cycle is hit.
 qint64 commandMicroseconds(const QByteArray &folder, const QByteArray &content)
 {
     const QByteArray path = folder + "timing.ini";
@@ -282,7 +282,9 @@ qint64 commandMicroseconds(const QByteArray &folder, const QByteArray &content)
         EXPECT_TRUE(returnItemToIdle(path, seenNow(path, kItem)).ok());
     }
     const qint64 each = timer.nsecsElapsed() / 1000 / (2 * kRuns);
+    // The lock file stays after its lock; this scratch one goes with its file.
     QFile::remove(platformPath(path));
+    QFile::remove(platformPath(storeLockPath(path)));
     return std::max<qint64>(each, 100);
 }
 

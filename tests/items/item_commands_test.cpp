@@ -526,13 +526,22 @@ TEST_F(IdempotentCheckoutTest, RecoveryReturnsRecordedRunningItemsToIdleAndSaysW
 TEST_F(IdempotentCheckoutTest, RecoveryRemovesOnlyTheTemporaryFilesOfOurRewrites)
 {
     const QDir folder(platformPath(storage.folder()));
-    const QStringList ours{QStringLiteral("ROOMSETTING.ini.sKonWB"), QStringLiteral("ROOMSETTING.ini.a1B2c3")};
-    const QStringList foreign{QStringLiteral("ROOMSETTING.ini.bak"), QStringLiteral("ROOMSETTING.ini.abcdefg"),
-                              QStringLiteral("ROOMSETTING.ini.ab-cde"), QStringLiteral("OTHER.ini.abcdef"),
-                              QStringLiteral("ROOMSETTING.ini.abc12"), QStringLiteral("roomsetting.ini.abcdef")};
+    const QStringList ours{QStringLiteral("ROOMSETTING.ini.koravel-sKonWB.tmp"),
+                           QStringLiteral("ROOMSETTING.ini.koravel-a1B2c3.tmp")};
+    // The operator's backups among them: six letters or digits after the
+    // name are no mark of ours.
+    const QStringList foreign{QStringLiteral("ROOMSETTING.ini.backup"), QStringLiteral("ROOMSETTING.ini.202507"),
+                              QStringLiteral("ROOMSETTING.ini.old001"), QStringLiteral("ROOMSETTING.ini.sKonWB"),
+                              QStringLiteral("ROOMSETTING.ini.bak"), QStringLiteral("ROOMSETTING.ini.koravel-abc12.tmp"),
+                              QStringLiteral("ROOMSETTING.ini.koravel-abcdefg.tmp"),
+                              QStringLiteral("ROOMSETTING.ini.koravel-ab-cde.tmp"),
+                              QStringLiteral("ROOMSETTING.ini.koravel-abcdef"),
+                              QStringLiteral("ROOMSETTING.ini.koravel-abcdef.tmp.old"),
+                              QStringLiteral("OTHER.ini.koravel-abcdef.tmp"),
+                              QStringLiteral("roomsetting.ini.koravel-abcdef.tmp")};
     for (const QString &name : ours + foreign)
         writeFileBytes(unicodeToGbk(folder.filePath(name)), "x");
-    ASSERT_TRUE(folder.mkdir(QStringLiteral("ROOMSETTING.ini.fOlder")));
+    ASSERT_TRUE(folder.mkdir(QStringLiteral("ROOMSETTING.ini.koravel-fOlder.tmp")));
     const QByteArray settingsBefore = storage.settingsBytes();
 
     const RecoveryReport report = recoverStore(settings, storage.historyPath());
@@ -546,7 +555,7 @@ TEST_F(IdempotentCheckoutTest, RecoveryRemovesOnlyTheTemporaryFilesOfOurRewrites
         EXPECT_FALSE(folder.exists(name)) << name.toStdString();
     for (const QString &name : foreign)
         EXPECT_TRUE(folder.exists(name)) << name.toStdString();
-    EXPECT_TRUE(folder.exists(QStringLiteral("ROOMSETTING.ini.fOlder")));
+    EXPECT_TRUE(folder.exists(QStringLiteral("ROOMSETTING.ini.koravel-fOlder.tmp")));
     EXPECT_EQ(storage.settingsBytes(), settingsBefore);
 }
 
