@@ -1,17 +1,38 @@
 #include "books/books_period.h"
 
 #include "history/file_search.h"
+#include "foundation/files.h"
 #include "history/history_file.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 const QByteArray kMonthFileSuffix(".WD.txt");
 
-CalendarDay monthBefore(CalendarDay day)
+// The last month (day 0) whose file can hold a record of the period: a
+// record is in the file of the month its program started in, never after
+// the month it ended in.
+CalendarDay lastMonthOf(const BooksPeriod &period)
 {
-    return day.month == 1 ? CalendarDay{day.year - 1, 12, 0} : CalendarDay{day.year, day.month - 1, 0};
+    const int month = period.kind == BooksPeriod::Kind::Year ? 12 : period.start.month;
+    return CalendarDay{period.start.year, month, 0};
+}
+
+// The first and last days whose checkouts the period counts.
+std::pair<CalendarDay, CalendarDay> daysOf(const BooksPeriod &period)
+{
+    const CalendarDay &start = period.start;
+    switch (period.kind) {
+    case BooksPeriod::Kind::Month:
+        return {{start.year, start.month, 1}, {start.year, start.month, 31}};
+    case BooksPeriod::Kind::Year:
+        return {{start.year, 1, 1}, {start.year, 12, 31}};
+    case BooksPeriod::Kind::Day:
+        break;
+    }
+    return {start, start};
 }
 
 } // namespace
@@ -52,24 +73,13 @@ QList<CalendarDay> monthsWithHistory(const QByteArray &historyFolder)
 
 QList<QByteArray> historyFilesOf(const BooksPeriod &period, const QByteArray &historyFolder)
 {
-    QList<CalendarDay> months;
-    switch (period.kind) {
-    case BooksPeriod::Kind::Month:
-        months = {period.start};
-        break;
-    case BooksPeriod::Kind::Year:
-        for (int month = 1; month <= 12; ++month)
-            months.append(CalendarDay{period.start.year, month, 0});
-        break;
-    case BooksPeriod::Kind::Day:
-        months = {monthBefore(period.start), {period.start.year, period.start.month, 0}};
-        break;
-    }
+    const CalendarDay last = lastMonthOf(period);
+    QList<CalendarDay> months = monthsWithHistory(historyFolder);
+    std::reverse(months.begin(), months.end());
     QList<QByteArray> files;
     for (const CalendarDay &month : months) {
-        const QByteArray path = monthFilePath(historyFolder, month.year, month.month);
-        if (historyFileExists(path))
-            files.append(path);
+        if (month <= last)
+            files.append(monthFilePath(historyFolder, month.year, month.month));
     }
     return files;
 }
@@ -77,9 +87,13 @@ QList<QByteArray> historyFilesOf(const BooksPeriod &period, const QByteArray &hi
 Books tallyPeriod(const BooksPeriod &period, const QByteArray &historyFolder)
 {
     BooksTally tally;
-    if (period.kind == BooksPeriod::Kind::Day)
-        tally.restrictToDay(period.start);
-    for (const QByteArray &path : historyFilesOf(period, historyFolder))
-        tally.addRecords(readHistoryFile(path));
+    const auto [first, last] = daysOf(period);
+    tally.restrictToDays(first, last);
+    for (const QByteArray &path : historyFilesOf(period, historyFolder)) {
+        if (const std::optional<CalendarDay> month = monthOfHistoryFile(path))
+            tally.readingFileOfMonth(*month);
+        for (const QByteArray &line : historyLines(readWholeFile(path)))
+            tally.addLine(readHistoryLine(line));
+    }
     return tally.result();
 }
