@@ -3,6 +3,7 @@
 #include "history/file_search.h"
 #include "foundation/files.h"
 #include "history/history_file.h"
+#include "history/history_records.h"
 
 #include <algorithm>
 #include <utility>
@@ -33,6 +34,45 @@ std::pair<CalendarDay, CalendarDay> daysOf(const BooksPeriod &period)
         break;
     }
     return {start, start};
+}
+
+// The record's fields, when its end day may count: a period reads every
+// earlier month's file, whose records nearly all ended before it, so those
+// are passed over on their end-time field alone.
+std::optional<QList<QByteArray>> fieldsIfCounting(const BooksTally &tally, const HistoryRecords &records,
+                                                  qsizetype record)
+{
+    const qsizetype count = records.fieldCount(record);
+    if (const std::optional<qsizetype> endTime = endTimeFieldIndex(count)) {
+        const std::optional<CalendarDay> endDay =
+                dayOfDateTimeText(records.field(record, *endTime).toByteArray());
+        if (endDay && !tally.countsDay(*endDay))
+            return std::nullopt;
+    }
+    QList<QByteArray> fields;
+    fields.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        fields.append(records.field(record, i).toByteArray());
+    return fields;
+}
+
+void tallyFile(BooksTally &tally, const QByteArray &bytes)
+{
+    // The fast reading gives the same records as readHistoryLine, without a
+    // copy of every field; a file with damaged lines goes line by line, as
+    // those lines count apart.
+    if (bytes.size() <= HistoryRecords::kMaxBytes) {
+        const HistoryRecords records = HistoryRecords::fromBytes(bytes);
+        if (records.unreadableLines() == 0) {
+            for (qsizetype record = 0; record < records.count(); ++record) {
+                if (const std::optional<QList<QByteArray>> fields = fieldsIfCounting(tally, records, record))
+                    tally.addRecord(*fields);
+            }
+            return;
+        }
+    }
+    for (const QByteArray &line : historyLines(bytes))
+        tally.addLine(readHistoryLine(line));
 }
 
 } // namespace
@@ -92,8 +132,7 @@ Books tallyPeriod(const BooksPeriod &period, const QByteArray &historyFolder)
     for (const QByteArray &path : historyFilesOf(period, historyFolder)) {
         if (const std::optional<CalendarDay> month = monthOfHistoryFile(path))
             tally.readingFileOfMonth(*month);
-        for (const QByteArray &line : historyLines(readWholeFile(path)))
-            tally.addLine(readHistoryLine(line));
+        tallyFile(tally, readWholeFile(path));
     }
     return tally.result();
 }

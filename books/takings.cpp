@@ -81,7 +81,7 @@ std::int64_t sharePermille(std::int64_t part, std::int64_t whole)
                      : roundedQuotient(-numerator, -__int128(whole));
 }
 
-bool BooksTally::counts(CalendarDay endDay) const
+bool BooksTally::countsDay(CalendarDay endDay) const
 {
     return !m_period || (endDay >= m_period->first && endDay <= m_period->last);
 }
@@ -100,7 +100,7 @@ void BooksTally::leaveOut(const QList<QByteArray> &fields)
     // A line that plainly ended outside the days counted is none of their
     // business.
     const std::optional<CalendarDay> endDay = endDayOfRecord(fields);
-    if (endDay ? counts(*endDay) : countsUnknownDay())
+    if (endDay ? countsDay(*endDay) : countsUnknownDay())
         ++m_books.linesLeftOut;
 }
 
@@ -111,7 +111,7 @@ void BooksTally::addRecord(const QList<QByteArray> &fields)
     // Most records of an earlier month's file ended before the days counted:
     // their end day alone settles it.
     if (m_period) {
-        if (const std::optional<CalendarDay> endDay = endDayOfRecord(fields); endDay && !counts(*endDay))
+        if (const std::optional<CalendarDay> endDay = endDayOfRecord(fields); endDay && !countsDay(*endDay))
             return;
     }
     if (const std::optional<CheckoutAmounts> amounts = readCheckoutAmounts(fields))
@@ -129,7 +129,7 @@ void BooksTally::addLine(const HistoryLine &line)
     }
     const QList<QByteArray> readable = line.record.value_or(QList<QByteArray>{});
     const std::optional<CheckoutAmounts> amounts = readCheckoutAmounts(readable);
-    if (amounts && counts(amounts->endDay))
+    if (amounts && countsDay(amounts->endDay))
         add(*amounts);
     leaveOut(readable);
 }

@@ -74,6 +74,9 @@ public:
     // readable part added when that reads as a checkout.
     void addLine(const HistoryLine &line);
 
+    // Whether a checkout that ended on the day counts here.
+    bool countsDay(CalendarDay endDay) const;
+
     Books result() const;
 
 private:
@@ -81,7 +84,6 @@ private:
         CalendarDay first;
         CalendarDay last;
     };
-    bool counts(CalendarDay endDay) const;
     bool countsUnknownDay() const;
     void leaveOut(const QList<QByteArray> &fields);
     void add(const CheckoutAmounts &amounts);

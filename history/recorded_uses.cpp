@@ -280,7 +280,9 @@ QList<bool> RecordedUses::recorded(const QList<std::pair<QByteArray, QByteArray>
         const QByteArrayView text = file.content;
         for (qsizetype line = 0; line >= 0 && line < text.size(); line = nextLineStart(text, line)) {
             for (const qsizetype length : lengths) {
-                if (text.size() - line < length)
+                // Every prefix ends in the separator: most lengths are ruled
+                // out without hashing.
+                if (text.size() - line < length || text[line + length - 1] != kFieldSeparator[0])
                     continue;
                 const auto hit = usesOfPrefix.constFind(text.sliced(line, length));
                 if (hit == usesOfPrefix.cend())
