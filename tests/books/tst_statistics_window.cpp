@@ -193,8 +193,8 @@ void TestStatisticsWindow::opensOnTheNewestMonthWithItsFigures()
              (QList<QStringList>{strings({"2025/07/04", "2", "170 元"}), strings({"2025/07/05", "3", "290 元"})}));
     QCOMPARE(rowsOf(table("itemTable")),
              (QList<QStringList>{strings({"A01", "2", "11 时 27 分", "220 元", "47.8%"}),
-                                 strings({"A02", "1", "2 时 30 分", "70 元", "15.2%"}),
                                  strings({"包间1", "1", "2 时 30 分", "120 元", "26.1%"}),
+                                 strings({"A02", "1", "2 时 30 分", "70 元", "15.2%"}),
                                  strings({"包间@2", "1", "1 时 0 分", "50 元", "10.9%"})}));
     QStringList titles;
     for (int column = 0; column < table("itemTable")->columnCount(); ++column)
@@ -288,8 +288,8 @@ void TestStatisticsWindow::exportWritesBothTablesAsPlainNumbers()
                                 "\r\n"
                                 "项目名称,结账次数,使用时长(小时),营业额(元),占比(%)\r\n"
                                 "A01,2,11.46,220,47.8\r\n"
-                                "A02,1,2.50,70,15.2\r\n"
                                 "包间1,1,2.50,120,26.1\r\n"
+                                "A02,1,2.50,70,15.2\r\n"
                                 "包间@2,1,1.00,50,10.9\r\n";
     QCOMPARE(target.content(), expected);
 }
