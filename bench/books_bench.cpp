@@ -140,7 +140,7 @@ private:
 
 // Ours and the floor in the same run, alternately, so both see the same
 // machine; the reported time is ours.
-void measureBooks(benchmark::State &state, const BooksPeriod &period, int months)
+void measureBooks(benchmark::State &state, const BooksPeriod &period, int months, int monthsCounted)
 {
     const BusyHistory history(months);
     const QList<QByteArray> files = historyFilesOf(period, history.folder());
@@ -151,7 +151,7 @@ void measureBooks(benchmark::State &state, const BooksPeriod &period, int months
         clock.start();
         const Books books = tallyPeriod(period, history.folder());
         oursSeconds += clock.nsecsElapsed() / 1e9;
-        if (books.total.checkouts != qint64(months) * kRecordsPerMonth || books.linesLeftOut != 0)
+        if (books.total.checkouts != qint64(monthsCounted) * kRecordsPerMonth || books.linesLeftOut != 0)
             state.SkipWithError("wrong figures");
 
         state.PauseTiming();
@@ -171,13 +171,22 @@ void measureBooks(benchmark::State &state, const BooksPeriod &period, int months
 
 void BM_BooksOfAMonth(benchmark::State &state)
 {
-    measureBooks(state, BooksPeriod{BooksPeriod::Kind::Month, {2025, 1, 0}}, 1);
+    measureBooks(state, BooksPeriod{BooksPeriod::Kind::Month, {2025, 1, 0}}, 1, 1);
 }
 BENCHMARK(BM_BooksOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// December after eleven busy months: a record of December may be in any of
+// the year's files (a copy of the program started months before records into
+// its own month's file), so all twelve are read; the floor reads them too.
+void BM_BooksOfTheLastMonthOfAYear(benchmark::State &state)
+{
+    measureBooks(state, BooksPeriod{BooksPeriod::Kind::Month, {2025, 12, 0}}, 12, 1);
+}
+BENCHMARK(BM_BooksOfTheLastMonthOfAYear)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 void BM_BooksOfAYear(benchmark::State &state)
 {
-    measureBooks(state, BooksPeriod{BooksPeriod::Kind::Year, {2025, 0, 0}}, 12);
+    measureBooks(state, BooksPeriod{BooksPeriod::Kind::Year, {2025, 0, 0}}, 12, 12);
 }
 BENCHMARK(BM_BooksOfAYear)->Unit(benchmark::kMillisecond)->Iterations(2);
 

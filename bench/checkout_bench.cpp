@@ -15,6 +15,7 @@
 #include "history/recorded_uses.h"
 #include "foundation/stored_texts.h"
 #include "items/item_commands.h"
+#include "items/store_recovery.h"
 
 #include <benchmark/benchmark.h>
 
@@ -158,5 +159,61 @@ void BM_RecoveryLookUp(benchmark::State &state)
     state.counters["find_each_ms"] = each * 1e3 * double(running.size()) / double(sampled);
 }
 BENCHMARK(BM_RecoveryLookUp)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The start-up recovery when the program starts in December with 10,000
+// running uses begun over the whole year and a month file of 100,000 records
+// for each of the twelve months, none of them a record of a running use: the
+// lock, the settings read through the stable read, the look-up of every use
+// in every month file that can hold its record. The floor is reading the
+// settings file and the twelve month files once each.
+void BM_RecoveryAtMonthsEnd(benchmark::State &state)
+{
+    constexpr int kRunning = 10000;
+    QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("koravel-recovery-XXXXXX")));
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    QDir().mkpath(dir.filePath(QStringLiteral("History")));
+    const QByteArray settings = folder + "ROOMSETTING.ini";
+    const QByteArray history = folder + "History/202512.WD.txt";
+    QList<QByteArray> months;
+    const QByteArray month = monthContent();
+    for (int m = 1; m <= 12; ++m) {
+        months.append(folder + "History/2025" + QByteArray::number(m).rightJustified(2, '0') + ".WD.txt");
+        (void)writeWholeFile(months.last(), {month});
+    }
+    QByteArray items;
+    for (int i = 0; i < kRunning; ++i) {
+        // From 2025/01/01 on, one every 50 minutes: the last of them in December.
+        const QByteArray start = startTimeText(45658.0 + i * 50.0 / 1440.0);
+        items += "[U" + QByteArray::number(i) + "]\r\n"
+                 "\xb3\xf5\xca\xbc\xca\xb1\xb6\xce=240\r\n\xb3\xf5\xca\xbc\xb7\xd1\xd3\xc3=70\r\n"
+                 "\xd7\xee\xd0\xa1\xb5\xa5\xce\xbb=30\r\n\xb3\xac\xca\xb1\xb5\xa5\xbc\xdb=20\r\n"
+                 "\xd7\xb4\xcc\xac=\xca\xb9\xd3\xc3\xd6\xd0\r\n"  // 状态=使用中
+                 "\xbf\xaa\xca\xbc\xca\xb1\xbc\xe4=" + start + "\r\n";
+    }
+    (void)writeWholeFile(settings, {items});
+    if (historyFilesOfUses(history, {startTimeText(45658.0)}).size() != 12)
+        state.SkipWithError("the look-up does not take the twelve months");
+
+    double ours = 0;
+    double floor = 0;
+    for (auto _ : state) {
+        const double recovery = secondsOf([&] {
+            const RecoveryReport report = recoverStore(settings, history);
+            if (!report.result || !report.returnedToIdle.isEmpty())
+                state.SkipWithError("wrong recovery");
+        });
+        floor += secondsOf([&] {
+            benchmark::DoNotOptimize(readWholeFile(settings));
+            for (const QByteArray &path : months)
+                benchmark::DoNotOptimize(readWholeFile(path));
+        });
+        ours += recovery;
+        state.SetIterationTime(recovery);
+    }
+    state.counters["ours_ms"] = ours * 1e3 / double(state.iterations());
+    state.counters["floor_ms"] = floor * 1e3 / double(state.iterations());
+    state.counters["ratio"] = floor > 0 ? ours / floor : 0;
+}
+BENCHMARK(BM_RecoveryAtMonthsEnd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

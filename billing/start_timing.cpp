@@ -27,7 +27,7 @@ Result recordStartTiming(const QByteArray &settingsPath, const SeenItem &seen,
         !change.isEmpty())
         return refusedAsChanged(change);
     if (!historyPath.isEmpty()
-        && RecordedUses::read(historyFilesOfUse(historyPath)).find(seen.name, startTime))
+        && RecordedUses::read(historyFilesOfUse(historyPath, startTime)).find(seen.name, startTime))
         return Result::failure(QStringLiteral("项目“%1”刚在同一秒结过账，请过一秒再开始计时。")
                                        .arg(gbkToUnicode(seen.name)));
     // Both keys in one rewrite: a running item without its start time would

@@ -1,17 +1,78 @@
 #include "books/books_period.h"
 
 #include "history/file_search.h"
+#include "foundation/files.h"
 #include "history/history_file.h"
+#include "history/history_records.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 const QByteArray kMonthFileSuffix(".WD.txt");
 
-CalendarDay monthBefore(CalendarDay day)
+// The last month (day 0) whose file can hold a record of the period: a
+// record is in the file of the month its program started in, never after
+// the month it ended in.
+CalendarDay lastMonthOf(const BooksPeriod &period)
 {
-    return day.month == 1 ? CalendarDay{day.year - 1, 12, 0} : CalendarDay{day.year, day.month - 1, 0};
+    const int month = period.kind == BooksPeriod::Kind::Year ? 12 : period.start.month;
+    return CalendarDay{period.start.year, month, 0};
+}
+
+// The first and last days whose checkouts the period counts.
+std::pair<CalendarDay, CalendarDay> daysOf(const BooksPeriod &period)
+{
+    const CalendarDay &start = period.start;
+    switch (period.kind) {
+    case BooksPeriod::Kind::Month:
+        return {{start.year, start.month, 1}, {start.year, start.month, 31}};
+    case BooksPeriod::Kind::Year:
+        return {{start.year, 1, 1}, {start.year, 12, 31}};
+    case BooksPeriod::Kind::Day:
+        break;
+    }
+    return {start, start};
+}
+
+// The record's fields, when its end day may count: a period reads every
+// earlier month's file, whose records nearly all ended before it, so those
+// are passed over on their end-time field alone.
+std::optional<QList<QByteArray>> fieldsIfCounting(const BooksTally &tally, const HistoryRecords &records,
+                                                  qsizetype record)
+{
+    const qsizetype count = records.fieldCount(record);
+    if (const std::optional<qsizetype> endTime = endTimeFieldIndex(count)) {
+        const std::optional<CalendarDay> endDay =
+                dayOfDateTimeText(records.field(record, *endTime).toByteArray());
+        if (endDay && !tally.countsDay(*endDay))
+            return std::nullopt;
+    }
+    QList<QByteArray> fields;
+    fields.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        fields.append(records.field(record, i).toByteArray());
+    return fields;
+}
+
+void tallyFile(BooksTally &tally, const QByteArray &bytes)
+{
+    // The fast reading gives the same records as readHistoryLine, without a
+    // copy of every field; a file with damaged lines goes line by line, as
+    // those lines count apart.
+    if (bytes.size() <= HistoryRecords::kMaxBytes) {
+        const HistoryRecords records = HistoryRecords::fromBytes(bytes);
+        if (records.unreadableLines() == 0) {
+            for (qsizetype record = 0; record < records.count(); ++record) {
+                if (const std::optional<QList<QByteArray>> fields = fieldsIfCounting(tally, records, record))
+                    tally.addRecord(*fields);
+            }
+            return;
+        }
+    }
+    for (const QByteArray &line : historyLines(bytes))
+        tally.addLine(readHistoryLine(line));
 }
 
 } // namespace
@@ -52,24 +113,13 @@ QList<CalendarDay> monthsWithHistory(const QByteArray &historyFolder)
 
 QList<QByteArray> historyFilesOf(const BooksPeriod &period, const QByteArray &historyFolder)
 {
-    QList<CalendarDay> months;
-    switch (period.kind) {
-    case BooksPeriod::Kind::Month:
-        months = {period.start};
-        break;
-    case BooksPeriod::Kind::Year:
-        for (int month = 1; month <= 12; ++month)
-            months.append(CalendarDay{period.start.year, month, 0});
-        break;
-    case BooksPeriod::Kind::Day:
-        months = {monthBefore(period.start), {period.start.year, period.start.month, 0}};
-        break;
-    }
+    const CalendarDay last = lastMonthOf(period);
+    QList<CalendarDay> months = monthsWithHistory(historyFolder);
+    std::reverse(months.begin(), months.end());
     QList<QByteArray> files;
     for (const CalendarDay &month : months) {
-        const QByteArray path = monthFilePath(historyFolder, month.year, month.month);
-        if (historyFileExists(path))
-            files.append(path);
+        if (month <= last)
+            files.append(monthFilePath(historyFolder, month.year, month.month));
     }
     return files;
 }
@@ -77,9 +127,12 @@ QList<QByteArray> historyFilesOf(const BooksPeriod &period, const QByteArray &hi
 Books tallyPeriod(const BooksPeriod &period, const QByteArray &historyFolder)
 {
     BooksTally tally;
-    if (period.kind == BooksPeriod::Kind::Day)
-        tally.restrictToDay(period.start);
-    for (const QByteArray &path : historyFilesOf(period, historyFolder))
-        tally.addRecords(readHistoryFile(path));
+    const auto [first, last] = daysOf(period);
+    tally.restrictToDays(first, last);
+    for (const QByteArray &path : historyFilesOf(period, historyFolder)) {
+        if (const std::optional<CalendarDay> month = monthOfHistoryFile(path))
+            tally.readingFileOfMonth(*month);
+        tallyFile(tally, readWholeFile(path));
+    }
     return tally.result();
 }

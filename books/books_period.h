@@ -6,10 +6,12 @@
 #include <QList>
 
 // The periods the books are kept for, and the history files each one reads.
-// A month is the records of its month file, a year those of its twelve month
-// files; each record then counts for the day on which it ended, so a use that
-// ran past midnight at the end of a month shows up as a day of the next month
-// in the month whose file holds it. A day is the records that ended on it.
+// A record counts by the day its checkout ended, whatever file holds it: a
+// month counts the checkouts that ended in it, a year those that ended in
+// it, a day those that ended on it. A copy of the program records into the
+// file of the month it was started in, which may be months before the
+// checkout (and is never after it), so a period reads every month file up to
+// its last month.
 
 struct BooksPeriod {
     enum class Kind { Month, Year, Day };
@@ -30,10 +32,14 @@ std::optional<CalendarDay> monthOfHistoryFile(const QByteArray &path);
 // names skipped), newest first, as day 0 of each.
 QList<CalendarDay> monthsWithHistory(const QByteArray &historyFolder);
 
-// The history files the period reads, those that exist. A day reads its
-// month's file and the one before: a program started in the month before
-// records into the file of the month it was started in.
+// The history files the period reads: every month file of the folder (as
+// monthsWithHistory finds them) whose month is not after the period's last
+// month, oldest first.
 QList<QByteArray> historyFilesOf(const BooksPeriod &period, const QByteArray &historyFolder);
 
-// Reads the period's files with readHistoryFile and adds up their records.
+// Reads the period's files by the history reading rules (readHistoryLine)
+// and adds up the checkouts that ended within the period. Lines left out:
+// those of the period that do not read as a checkout, and every damaged line
+// (one the history window reports as unreadable) of the period; a line whose
+// end day does not read belongs to the periods that include its file's month.
 Books tallyPeriod(const BooksPeriod &period, const QByteArray &historyFolder);

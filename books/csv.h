@@ -11,7 +11,10 @@
 // separated by commas, every row ended by CR LF, a field holding a comma, a
 // quote, CR or LF enclosed in quotes with its quotes doubled. The text is
 // UTF-8 behind a byte-order mark, which is what makes spreadsheet programs on
-// Windows read the Chinese texts as such.
+// Windows read the Chinese texts as such. A text that a spreadsheet would take
+// for a formula (one starting with "=", "+", "-", "@", a tab or CR) is
+// written behind a "'", which shows it as text; a plain number ("-5", "12",
+// "0.25") stays as it is.
 
 // The field as it goes into a row.
 QByteArray csvField(const QString &text);

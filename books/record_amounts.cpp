@@ -134,12 +134,18 @@ std::optional<CheckoutAmounts> readCheckoutAmounts(const QList<QByteArray> &fiel
     return amounts;
 }
 
+std::optional<qsizetype> endTimeFieldIndex(qsizetype fieldCount)
+{
+    // A line cut short keeps its front fields where they were; in a longer
+    // one the name takes the fields beyond the last ten.
+    if (fieldCount < HistoryRecord::FieldCount)
+        return fieldCount > HistoryRecord::EndTime ? std::optional<qsizetype>(HistoryRecord::EndTime)
+                                                   : std::nullopt;
+    return fieldCount - HistoryRecord::FieldCount + HistoryRecord::EndTime;
+}
+
 std::optional<CalendarDay> endDayOfRecord(const QList<QByteArray> &fields)
 {
-    // A line cut short keeps its front fields where they were.
-    if (fields.size() < HistoryRecord::FieldCount)
-        return fields.size() > HistoryRecord::EndTime
-                ? dayOfDateTimeText(fields.at(HistoryRecord::EndTime))
-                : std::nullopt;
-    return dayOfDateTimeText(fieldOf(fields, HistoryRecord::EndTime));
+    const std::optional<qsizetype> endTime = endTimeFieldIndex(fields.size());
+    return endTime ? dayOfDateTimeText(fields.at(*endTime)) : std::nullopt;
 }

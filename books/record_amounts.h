@@ -52,6 +52,10 @@ struct CheckoutAmounts {
 // text shows the tariff as typed ('70元 元', ' 70 元') and may not read.
 std::optional<CheckoutAmounts> readCheckoutAmounts(const QList<QByteArray> &fields);
 
+// Which field of a record of fieldCount fields holds its end time, counted as
+// endDayOfRecord counts them; nullopt when it has none.
+std::optional<qsizetype> endTimeFieldIndex(qsizetype fieldCount);
+
 // The day on which the record's checkout ended, when its end time reads:
 // fields counted as readCheckoutAmounts counts them, or in file order in a
 // record of fewer than eleven fields.

@@ -81,39 +81,78 @@ std::int64_t sharePermille(std::int64_t part, std::int64_t whole)
                      : roundedQuotient(-numerator, -__int128(whole));
 }
 
+bool BooksTally::countsDay(CalendarDay endDay) const
+{
+    return !m_period || (endDay >= m_period->first && endDay <= m_period->last);
+}
+
+bool BooksTally::countsUnknownDay() const
+{
+    if (!m_period || !m_fileMonth)
+        return true;
+    const CalendarDay monthStart{m_fileMonth->year, m_fileMonth->month, 1};
+    const CalendarDay monthEnd{m_fileMonth->year, m_fileMonth->month, 31};
+    return m_period->first <= monthEnd && m_period->last >= monthStart;
+}
+
+void BooksTally::leaveOut(const QList<QByteArray> &fields)
+{
+    // A line that plainly ended outside the days counted is none of their
+    // business.
+    const std::optional<CalendarDay> endDay = endDayOfRecord(fields);
+    if (endDay ? countsDay(*endDay) : countsUnknownDay())
+        ++m_books.linesLeftOut;
+}
+
 void BooksTally::addRecord(const QList<QByteArray> &fields)
 {
     if (fields.isEmpty())
         return;
-    const std::optional<CheckoutAmounts> amounts = readCheckoutAmounts(fields);
-    if (!amounts) {
-        // Restricted to a day, a line that plainly ended on another day is
-        // none of its business.
-        const std::optional<CalendarDay> endDay = m_onlyDay ? endDayOfRecord(fields) : std::nullopt;
-        if (!endDay || endDay == m_onlyDay)
-            ++m_books.linesLeftOut;
+    // Most records of an earlier month's file ended before the days counted:
+    // their end day alone settles it.
+    if (m_period) {
+        if (const std::optional<CalendarDay> endDay = endDayOfRecord(fields); endDay && !countsDay(*endDay))
+            return;
+    }
+    if (const std::optional<CheckoutAmounts> amounts = readCheckoutAmounts(fields))
+        add(*amounts);
+    else
+        leaveOut(fields);
+}
+
+void BooksTally::addLine(const HistoryLine &line)
+{
+    if (!line.damaged) {
+        if (line.record)
+            addRecord(*line.record);
         return;
     }
-    if (m_onlyDay && amounts->endDay != *m_onlyDay)
-        return;
+    const QList<QByteArray> readable = line.record.value_or(QList<QByteArray>{});
+    const std::optional<CheckoutAmounts> amounts = readCheckoutAmounts(readable);
+    if (amounts && countsDay(amounts->endDay))
+        add(*amounts);
+    leaveOut(readable);
+}
 
+void BooksTally::add(const CheckoutAmounts &amounts)
+{
     // Every total takes the record or none does.
     Takings total = m_books.total;
-    DayTakings &day = rowFor(m_books.byDay, m_dayRows, dayKey(amounts->endDay),
-                             DayTakings{amounts->endDay, {}});
-    MonthTakings &month = rowFor(m_books.byMonth, m_monthRows, monthKey(amounts->endDay),
-                                 MonthTakings{{amounts->endDay.year, amounts->endDay.month, 0}, {}});
-    ItemTakings &item = rowFor(m_books.byItem, m_itemRows, amounts->itemName,
-                               ItemTakings{amounts->itemName, {}});
+    DayTakings &day = rowFor(m_books.byDay, m_dayRows, dayKey(amounts.endDay),
+                             DayTakings{amounts.endDay, {}});
+    MonthTakings &month = rowFor(m_books.byMonth, m_monthRows, monthKey(amounts.endDay),
+                                 MonthTakings{{amounts.endDay.year, amounts.endDay.month, 0}, {}});
+    ItemTakings &item = rowFor(m_books.byItem, m_itemRows, amounts.itemName,
+                               ItemTakings{amounts.itemName, {}});
     Takings dayTakings = day.takings;
     Takings monthTakings = month.takings;
     Takings itemTakings = item.takings;
-    if (!addCheckout(total, *amounts) || !addCheckout(dayTakings, *amounts)
-        || !addCheckout(monthTakings, *amounts) || !addCheckout(itemTakings, *amounts)) {
+    if (!addCheckout(total, amounts) || !addCheckout(dayTakings, amounts)
+        || !addCheckout(monthTakings, amounts) || !addCheckout(itemTakings, amounts)) {
         // A row that has no checkout yet was made for this record.
-        dropIfNew(m_books.byDay, m_dayRows, dayKey(amounts->endDay));
-        dropIfNew(m_books.byMonth, m_monthRows, monthKey(amounts->endDay));
-        dropIfNew(m_books.byItem, m_itemRows, amounts->itemName);
+        dropIfNew(m_books.byDay, m_dayRows, dayKey(amounts.endDay));
+        dropIfNew(m_books.byMonth, m_monthRows, monthKey(amounts.endDay));
+        dropIfNew(m_books.byItem, m_itemRows, amounts.itemName);
         ++m_books.linesLeftOut;
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "books/record_amounts.h"
+#include "history/history_file.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -53,22 +54,42 @@ struct Books {
 // Adds up records one by one.
 class BooksTally {
 public:
-    // Only the records that ended on this day count; the others are skipped
-    // without being left out.
-    void restrictToDay(CalendarDay day) { m_onlyDay = day; }
+    // Only the records that ended within first..last (whole days) count; the
+    // others are skipped without being left out.
+    void restrictToDays(CalendarDay first, CalendarDay last) { m_period = {first, last}; }
+    void restrictToDay(CalendarDay day) { restrictToDays(day, day); }
+    // The lines added next are those of the history file of this month (day
+    // 0). Its records ended in that month or later, so a line whose end day
+    // does not read counts as left out only when the days counted include
+    // some of that month or when no days are set.
+    void readingFileOfMonth(CalendarDay month) { m_fileMonth = month; }
 
     // Adds one record as readHistoryFile gives it. An empty record (a blank
     // line) is no checkout and is skipped; any other record that does not
     // read counts as left out.
     void addRecord(const QList<QByteArray> &fields);
     void addRecords(const QList<QList<QByteArray>> &records);
+    // Adds one line as readHistoryLine reads it. A damaged line (one the
+    // history window reports as unreadable) always counts as left out, its
+    // readable part added when that reads as a checkout.
+    void addLine(const HistoryLine &line);
+
+    // Whether a checkout that ended on the day counts here.
+    bool countsDay(CalendarDay endDay) const;
 
     Books result() const;
 
 private:
-    bool addToTotals(const CheckoutAmounts &amounts);
+    struct Days {
+        CalendarDay first;
+        CalendarDay last;
+    };
+    bool countsUnknownDay() const;
+    void leaveOut(const QList<QByteArray> &fields);
+    void add(const CheckoutAmounts &amounts);
 
-    std::optional<CalendarDay> m_onlyDay;
+    std::optional<Days> m_period;
+    std::optional<CalendarDay> m_fileMonth;
     Books m_books;
     QHash<int, qsizetype> m_dayRows;          // yyyymmdd -> byDay index
     QHash<int, qsizetype> m_monthRows;        // yyyymm -> byMonth index

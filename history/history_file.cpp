@@ -72,20 +72,46 @@ Result appendHistoryLine(const QByteArray &line)
     return appendHistoryLineTo(storagePaths().historyFilePath, line);
 }
 
+QList<QByteArray> historyLines(const QByteArray &bytes)
+{
+    // Found byte by byte rather than by characters: neither CR nor LF is ever
+    // the trail byte of a GBK character, and a line torn after a lead byte
+    // must not swallow the CR LF that closes it (and the record appended
+    // after it).
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype end = bytes.indexOf(kLineEnd); end >= 0; end = bytes.indexOf(kLineEnd, start)) {
+        lines.append(bytes.sliced(start, end - start));
+        start = end + kLineEnd.size();
+    }
+    if (start < bytes.size())
+        lines.append(bytes.sliced(start));
+    return lines;
+}
+
+HistoryLine readHistoryLine(const QByteArray &line)
+{
+    // A zero byte is a character of one byte like any other below 0x80, so
+    // it never moved a line end: damage stays within its own line.
+    HistoryLine read;
+    const qsizetype zero = line.indexOf('\0');
+    read.damaged = zero >= 0;
+    if (zero != 0)
+        read.record = splitText(zero < 0 ? line : line.left(zero), kFieldSeparator);
+    return read;
+}
+
 HistoryReading readHistoryBytes(const QByteArray &bytes)
 {
-    // The bytes are split as they are, zero bytes included: a zero byte is a
-    // character of one byte like any other below 0x80, so it never moves a
-    // line end, and damage stays within its own line.
     HistoryReading reading;
-    const QList<QByteArray> lines = splitText(bytes, kLineEnd);
+    const QList<QByteArray> lines = historyLines(bytes);
     reading.records.reserve(lines.size());
     for (const QByteArray &line : lines) {
-        const qsizetype zero = line.indexOf('\0');
-        if (zero >= 0)
+        HistoryLine read = readHistoryLine(line);
+        if (read.damaged)
             ++reading.unreadableLines;
-        if (zero != 0)
-            reading.records.append(splitText(zero < 0 ? line : line.left(zero), kFieldSeparator));
+        if (read.record)
+            reading.records.append(std::move(*read.record));
     }
     return reading;
 }

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <array>
+#include <optional>
 
 // The monthly history files: one line per checkout, eleven fields joined by
 // "@", each line ended by CR LF, GBK text. Lines are only ever added at the
@@ -48,6 +49,16 @@ Result appendHistoryLineTo(const QByteArray &path, const QByteArray &line);
 // appendHistoryLineTo the current month's file, storagePaths().historyFilePath.
 Result appendHistoryLine(const QByteArray &line);
 
+// One line of a month file read: the fields of its record, and whether the
+// line was damaged. A line holding a zero byte is damaged and read only up to
+// its first zero byte: a record of that part, none when the part is empty.
+// An empty line is a record without fields; an empty last field is dropped.
+struct HistoryLine {
+    std::optional<QList<QByteArray>> record;
+    bool damaged = false;
+};
+HistoryLine readHistoryLine(const QByteArray &line);
+
 // How a month file reads: its records in file order, each a list of its
 // fields, and the number of lines that could not be read in full.
 struct HistoryReading {
@@ -55,14 +66,16 @@ struct HistoryReading {
     qsizetype unreadableLines = 0;
 };
 
-// The plain reading of a month file's bytes. Lines end at CR LF, fields at
-// "@", both found by characters so a trail byte never ends one. An empty line
-// is a record without fields; an empty last field, and an empty text after
-// the last CR LF, are dropped. A line holding a zero byte is damaged: it is
-// read only up to its first zero byte (a record of that part, none when the
-// part is empty) and counts as unreadable; the lines after it read normally.
-// Kept simple on purpose: the fast reader (history_records.h) must give the
-// same records.
+// The lines of a month file's bytes: every CR LF ends one, also right after a
+// lead byte (neither CR nor LF is ever a trail byte), so a line torn after a
+// lead byte never takes the next line into it. The text after the last CR LF
+// is a last line when not empty.
+QList<QByteArray> historyLines(const QByteArray &bytes);
+
+// The plain reading of a month file's bytes: each line of historyLines by
+// readHistoryLine, in file order; a damaged line counts as unreadable, and
+// the lines after it read normally. Kept simple on purpose: the fast reader
+// (history_records.h) must give the same records.
 HistoryReading readHistoryBytes(const QByteArray &bytes);
 
 // The records of the file by readHistoryBytes. A missing or unreadable file

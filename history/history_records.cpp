@@ -9,7 +9,9 @@
 #include <cstring>
 
 // One pass over the bytes that finds every line end and field separator with
-// memchr instead of walking the text character by character.
+// memchr instead of walking the text character by character. Line ends are
+// CR LF wherever they stand (neither CR nor LF is ever a trail byte); the
+// field separators, "@", are found by characters within their line.
 //
 // Why this agrees with walking by characters: a byte below 0x80 always ends a
 // character (it is a character of its own or the trail byte of the one before
@@ -56,11 +58,12 @@ private:
     }
 
     // Index of the CR of the first CR LF of the line starting at lineStart,
-    // or the size when the line runs to the end of the bytes.
+    // or the size when the line runs to the end of the bytes. Every CR LF
+    // ends a line, also after a lead byte: CR is never a trail byte.
     qsizetype findLineEnd(qsizetype lineStart) const
     {
         for (qsizetype lf = find('\n', lineStart, m_size); lf < m_size; lf = find('\n', lf + 1, m_size)) {
-            if (lf > lineStart && m_data[lf - 1] == '\r' && startsCharacter(lineStart, lf - 1))
+            if (lf > lineStart && m_data[lf - 1] == '\r')
                 return lf - 1;
         }
         return m_size;

@@ -1,13 +1,18 @@
 #include "history/recorded_uses.h"
 
+#include "foundation/datetime.h"
 #include "foundation/files.h"
 #include "foundation/texts.h"
+#include "history/file_search.h"
 
-#include <QDate>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -15,8 +20,17 @@ const QByteArray kLineEnd("\r\n");
 const QByteArray kFieldSeparator("@");
 constexpr qsizetype kMonthDigits = 6;  // yyyyMM
 
+// A month as one number (year * 12 + month - 1), so that months are counted
+// and compared as integers.
+using MonthNumber = int;
+
+MonthNumber monthNumber(int year, int month)
+{
+    return year * 12 + month - 1;
+}
+
 // The month file name's "yyyyMM", or nothing.
-std::optional<QDate> monthOfFileName(const QByteArray &fileName)
+std::optional<MonthNumber> monthOfFileName(const QByteArray &fileName)
 {
     if (fileName.size() < kMonthDigits)
         return std::nullopt;
@@ -24,10 +38,120 @@ std::optional<QDate> monthOfFileName(const QByteArray &fileName)
         if (fileName[i] < '0' || fileName[i] > '9')
             return std::nullopt;
     }
-    const QDate month(fileName.left(4).toInt(), fileName.mid(4, 2).toInt(), 1);
-    if (!month.isValid())
+    const int year = fileName.left(4).toInt();
+    const int month = fileName.mid(4, 2).toInt();
+    if (year < 1 || month < 1 || month > 12)
         return std::nullopt;
-    return month;
+    return monthNumber(year, month);
+}
+
+std::optional<MonthNumber> monthOfDateTime(DateTime value)
+{
+    const std::optional<CalendarFields> fields = fieldsFromDateTime(value);
+    if (!fields)
+        return std::nullopt;
+    return monthNumber(fields->year, fields->month);
+}
+
+// The earliest and latest of the start times that read, and whether any
+// does not.
+struct StartsOfUses {
+    std::optional<DateTime> earliest;
+    std::optional<DateTime> latest;
+    bool anyUnreadable = false;
+};
+
+StartsOfUses startsOfUses(const QList<QByteArray> &startTimes)
+{
+    StartsOfUses starts;
+    for (const QByteArray &startTime : startTimes) {
+        const DateTime value = textToDateTime(startTime);
+        if (value == MinDateTime || !monthOfDateTime(value))
+            starts.anyUnreadable = true;
+        else {
+            starts.earliest = std::min(value, starts.earliest.value_or(value));
+            starts.latest = std::max(value, starts.latest.value_or(value));
+        }
+    }
+    return starts;
+}
+
+// Local date-time as the file system's time stamps give it.
+std::optional<QDateTime> qtDateTime(DateTime value)
+{
+    const std::optional<CalendarFields> f = fieldsFromDateTime(value);
+    if (!f)
+        return std::nullopt;
+    return QDateTime(QDate(f->year, f->month, f->day), QTime(f->hour, f->minute, f->second));
+}
+
+// A month file, historyPath's aside, that may hold a record of the uses. A
+// copy of the program records into the file of the month it was started in:
+// its checkouts are never in the file of a month after the checkout, but may
+// be in one before the use's start (a copy started months ago). So: the files
+// from the month of the earliest start through the current month (the latest
+// of the clock's month, historyPath's and the latest start's, so a clock set
+// back still reaches the files being written), and an earlier file only when it has been written
+// to since the earliest start (a day's leeway for another desk's clock). A
+// start that does not read gives the month before historyPath's.
+class MonthFilesToSearch {
+public:
+    MonthFilesToSearch(MonthNumber written, const QList<QByteArray> &startTimes)
+        : m_written(written),
+          m_latest(std::max(written, monthOfDateTime(currentDateTime()).value_or(written))),
+          m_starts(startsOfUses(startTimes))
+    {
+        if (m_starts.latest)
+            m_latest = std::max(m_latest, monthOfDateTime(*m_starts.latest).value_or(m_latest));
+        if (m_starts.earliest) {
+            m_earliestMonth = monthOfDateTime(*m_starts.earliest);
+            if (const std::optional<QDateTime> since = qtDateTime(*m_starts.earliest - 1.0))
+                m_writtenSince = since;
+        }
+    }
+
+    bool isEmpty() const { return !m_starts.earliest && !m_starts.anyUnreadable; }
+
+    bool contains(MonthNumber month, const QByteArray &path) const
+    {
+        if (month == m_written || month > m_latest)
+            return false;
+        if (m_starts.anyUnreadable && month == m_written - 1)
+            return true;
+        if (!m_earliestMonth)
+            return false;
+        if (month >= *m_earliestMonth)
+            return true;
+        return !m_writtenSince || QFileInfo(platformPath(path)).lastModified() >= *m_writtenSince;
+    }
+
+private:
+    MonthNumber m_written;
+    MonthNumber m_latest;
+    StartsOfUses m_starts;
+    std::optional<MonthNumber> m_earliestMonth;
+    std::optional<QDateTime> m_writtenSince;
+};
+
+// The month files of the folder named like historyPath's file (yyyyMM, then
+// the same rest) that the search takes, newest first. The folder is listed
+// once, however many months the search spans.
+QList<QByteArray> monthFilesOfFolder(const QByteArray &folder, const QByteArray &restOfName,
+                                     const MonthFilesToSearch &search)
+{
+    QList<QByteArray> names;
+    findFiles(folder.isEmpty() ? QByteArray(".") : folder, QByteArray(kMonthDigits, '?') + restOfName,
+              names, /*withFolder=*/false, /*sorted=*/false, /*intoSubfolders=*/false);
+    std::map<MonthNumber, QByteArray, std::greater<>> files;
+    for (const QByteArray &name : names) {
+        const std::optional<MonthNumber> month = monthOfFileName(name);
+        if (month && name.mid(kMonthDigits) == restOfName && search.contains(*month, folder + name))
+            files.emplace(*month, folder + name);
+    }
+    QList<QByteArray> paths;
+    for (const auto &[month, path] : files)
+        paths.append(path);
+    return paths;
 }
 
 // The line starting at `start`, up to its CR LF or the end of the text, as
@@ -78,20 +202,23 @@ qsizetype findLineStartingWith(QByteArrayView text, const QByteArray &prefix)
 
 } // namespace
 
-QList<QByteArray> historyFilesOfUse(const QByteArray &historyPath)
+QList<QByteArray> historyFilesOfUse(const QByteArray &historyPath, const QByteArray &startTime)
+{
+    return historyFilesOfUses(historyPath, {startTime});
+}
+
+QList<QByteArray> historyFilesOfUses(const QByteArray &historyPath, const QList<QByteArray> &startTimes)
 {
     QList<QByteArray> paths{historyPath};
     const qsizetype separator = historyPath.lastIndexOf(kPathSeparator);
     const QByteArray folder = historyPath.left(separator + 1);
     const QByteArray fileName = historyPath.mid(separator + 1);
-    const std::optional<QDate> month = monthOfFileName(fileName);
-    if (!month)
+    const std::optional<MonthNumber> written = monthOfFileName(fileName);
+    if (!written)
         return paths;
-    const QDate previous = month->addMonths(-1);
-    const QByteArray previousName =
-            QByteArray::number(previous.year()).rightJustified(4, '0')
-            + QByteArray::number(previous.month()).rightJustified(2, '0');
-    paths.append(folder + previousName + fileName.mid(kMonthDigits));
+    const MonthFilesToSearch search(*written, startTimes);
+    if (!search.isEmpty())
+        paths += monthFilesOfFolder(folder, fileName.mid(kMonthDigits), search);
     return paths;
 }
 
@@ -153,7 +280,9 @@ QList<bool> RecordedUses::recorded(const QList<std::pair<QByteArray, QByteArray>
         const QByteArrayView text = file.content;
         for (qsizetype line = 0; line >= 0 && line < text.size(); line = nextLineStart(text, line)) {
             for (const qsizetype length : lengths) {
-                if (text.size() - line < length)
+                // Every prefix ends in the separator: most lengths are ruled
+                // out without hashing.
+                if (text.size() - line < length || text[line + length - 1] != kFieldSeparator[0])
                     continue;
                 const auto hit = usesOfPrefix.constFind(text.sliced(line, length));
                 if (hit == usesOfPrefix.cend())

@@ -16,12 +16,25 @@ class QFile;
 // record: a checkout looks here before it appends, and the start-up recovery
 // looks here for running items whose checkout was cut short.
 
-// The files where the record of a use that ends now may be, in the order to
-// search them: the month's file at historyPath, then the previous month's file
-// in the same folder (a use checked out by a copy of the program started in
-// that month). A path whose file name does not start with yyyyMM gives itself
-// alone.
-QList<QByteArray> historyFilesOfUse(const QByteArray &historyPath);
+// The files where the record of a use may be, each once, in the order to
+// search them. A copy of the program records into the file of the month it
+// was started in, whatever the month of the checkout. The look-up takes
+// historyPath (the file this copy writes to) first, then, newest first, the
+// month files of the same folder and name pattern:
+// - every one from the month of the use's start through the current month,
+//   the latest of the clock's month (currentDateTime), historyPath's and the
+//   start's, so a clock set back still reaches the files being written;
+// - an earlier one only when it was modified since a day before the use's
+//   start (a copy started months ago that is still recording).
+// Month files that do not exist are left out; the folder is listed once, not
+// every month probed. A start time that does not read as a date-time gives
+// historyPath and the month before it. A historyPath whose file name does not
+// start with yyyyMM gives itself alone.
+QList<QByteArray> historyFilesOfUse(const QByteArray &historyPath, const QByteArray &startTime);
+// The files of many uses at once (the start-up recovery): the union of
+// historyFilesOfUse over the start times, each file once, so that reading
+// them reads no file twice.
+QList<QByteArray> historyFilesOfUses(const QByteArray &historyPath, const QList<QByteArray> &startTimes);
 
 // One record found: the file it is in and its fields.
 struct RecordOfUse {

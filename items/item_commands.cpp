@@ -367,7 +367,7 @@ Result switchItem(const QByteArray &settingsPath, const SeenItem &source, const 
         return refusedAsChanged(itemLabel(target) + QStringLiteral("已不再空闲（状态为")
                                 + quoted(gbkToUnicode(status)) + QStringLiteral("）。"));
     if (!historyPath.isEmpty()
-        && RecordedUses::read(historyFilesOfUse(historyPath)).find(target, source.startTime))
+        && RecordedUses::read(historyFilesOfUse(historyPath, source.startTime)).find(target, source.startTime))
         return Result::failure(itemLabel(target) + QStringLiteral("有一次同样") + startedAt(source.startTime)
                                + QStringLiteral("的使用已经结账，切换过去将无法区分两次使用。请换一个项目。"));
     return writeItemChanges(settingsPath, label, now.content,
@@ -394,9 +394,9 @@ CheckoutOutcome checkOutItem(const QByteArray &settingsPath, const QByteArray &h
         !change.isEmpty())
         return {CheckoutStep::ChangedElsewhere, refusedAsChanged(change).message()};
 
-    const RecordedUses recorded = RecordedUses::read(historyFilesOfUse(historyPath));
-    if (const std::optional<RecordOfUse> earlier =
-                recorded.find(itemName, record.fields[HistoryRecord::StartTime])) {
+    const QByteArray &startTime = record.fields[HistoryRecord::StartTime];
+    const RecordedUses recorded = RecordedUses::read(historyFilesOfUse(historyPath, startTime));
+    if (const std::optional<RecordOfUse> earlier = recorded.find(itemName, startTime)) {
         const Result idle = writeItemChanges(settingsPath, label, now.content, returnToIdleWrites(itemName));
         const QString said = label + QStringLiteral("的这次使用（开始于 ")
                 + gbkToUnicode(record.fields[HistoryRecord::StartTime])

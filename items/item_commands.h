@@ -94,7 +94,8 @@ QList<QByteArray> listIdleItems(const QByteArray &settingsPath);
 // the source's four tariff keys, then the source's return to idle. Refuses
 // when the source is no longer as seen or the target is no longer idle. With
 // a history path, also when the target already has a record of a use that
-// started in the same second (the moved use would pass for checked out).
+// started in the same second, in historyFilesOfUse of that start (the moved
+// use would pass for checked out).
 Result switchItem(const QByteArray &settingsPath, const SeenItem &source, const QByteArray &target,
                   const QByteArray &historyPath = {});
 
@@ -117,7 +118,8 @@ struct CheckoutOutcome {
 // history file first and only when it is stored puts the item back to idle,
 // so that no checkout is ever lost and no running item turns idle without its
 // record. Idempotent: when the use (item name and start time) already has a
-// record in historyFilesOfUse, nothing is appended, the item is only put back
+// record in historyFilesOfUse(historyPath, start time) (any month file from
+// the use's start on, and the file this copy writes to), nothing is appended, the item is only put back
 // to idle and the message tells what was recorded then.
 CheckoutOutcome checkOutItem(const QByteArray &settingsPath, const QByteArray &historyPath,
                              const SeenItem &seen, const HistoryRecord &record);

@@ -35,17 +35,21 @@ QStringList removeRewriteTemporaries(const QByteArray &settingsPath)
 QList<QByteArray> runningItemsWithRecord(const QByteArray &settingsContent,
                                          const QByteArray &historyPath)
 {
-    // Without records nothing can have been recorded: the settings need not
-    // even be parsed.
-    const RecordedUses recorded = RecordedUses::read(historyFilesOfUse(historyPath));
-    if (recorded.isEmpty())
-        return {};
     const SettingsSnapshot settings = settingsSnapshotFromContent(settingsContent);
     QList<std::pair<QByteArray, QByteArray>> running;
+    QList<QByteArray> startTimes;
     for (const QByteArray &name : settings.itemNames) {
-        if (settings.values.value(name, storedtext::kStatusKey) == storedtext::kInUse)
+        if (settings.values.value(name, storedtext::kStatusKey) == storedtext::kInUse) {
             running.append({name, settings.values.value(name, storedtext::kStartTimeKey)});
+            startTimes.append(running.last().second);
+        }
     }
+    if (running.isEmpty())
+        return {};
+    // Every file that can hold a record of any of them, each read once.
+    const RecordedUses recorded = RecordedUses::read(historyFilesOfUses(historyPath, startTimes));
+    if (recorded.isEmpty())
+        return {};
     const QList<bool> found = recorded.recorded(running);
     // A name listed twice is returned to idle once.
     QList<QByteArray> recordedRunning;

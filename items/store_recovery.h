@@ -27,7 +27,8 @@ struct RecoveryReport {
 // only files bearing the rewrite's own mark; no other file is touched), then
 // returns to idle, in one rewrite, every item whose status is "使用中" and
 // whose use (name and start-time text) has a record in
-// historyFilesOfUse(historyPath).
+// historyFilesOfUses(historyPath, their start times): every month file that
+// can hold one, each read once for all the items.
 RecoveryReport recoverStore(const QByteArray &settingsPath, const QByteArray &historyPath);
 
 // One message telling the operator which items were returned to idle, or why

@@ -3,6 +3,7 @@
 #include "books/takings_texts.h"
 
 #include "foundation/storage_paths.h"
+#include "foundation/texts.h"
 #include "history/history_file.h"
 #include "tests/support/test_support.h"
 
@@ -41,27 +42,31 @@ protected:
     TestStorage m_storage;
 };
 
-TEST_F(FixtureBooks, AMonthAddsUpItsFileByDayAndByItem)
+TEST_F(FixtureBooks, AMonthAddsUpTheCheckoutsThatEndedInItByDayAndByItem)
 {
     const Books books = tallyPeriod({BooksPeriod::Kind::Month, {2025, 7, 0}}, historyFolder());
 
-    EXPECT_EQ(books.total, takings(6, 550, 430, 120, 80866));
+    // The A02 checkout of 08/01 in the July file counts for August; June's
+    // file has none of July.
+    EXPECT_EQ(books.total, takings(5, 460, 360, 100, 62866));
     EXPECT_EQ(books.linesLeftOut, 2);
     EXPECT_EQ(books.byDay, (QList<DayTakings>{{{2025, 7, 4}, takings(2, 170, 140, 30, 28351)},
-                                              {{2025, 7, 5}, takings(3, 290, 220, 70, 34515)},
-                                              {{2025, 8, 1}, takings(1, 90, 70, 20, 18000)}}));
-    EXPECT_EQ(books.byMonth, (QList<MonthTakings>{{{2025, 7, 0}, takings(5, 460, 360, 100, 62866)},
-                                                  {{2025, 8, 0}, takings(1, 90, 70, 20, 18000)}}));
+                                              {{2025, 7, 5}, takings(3, 290, 220, 70, 34515)}}));
+    EXPECT_EQ(books.byMonth, (QList<MonthTakings>{{{2025, 7, 0}, takings(5, 460, 360, 100, 62866)}}));
     EXPECT_EQ(books.byItem, (QList<ItemTakings>{{"A01", takings(2, 220, 140, 80, 41251)},
-                                                {"A02", takings(2, 160, 140, 20, 27000)},
+                                                {"A02", takings(1, 70, 70, 0, 9000)},
                                                 {gbk("包间1"), takings(1, 120, 100, 20, 9015)},
                                                 {gbk("包间@2"), takings(1, 50, 50, 0, 3600)}}));
-    EXPECT_EQ(averageRevenueCents(books.total), 9167);
-    EXPECT_EQ(hoursAndMinutesText(books.total.usedSeconds), gbk("22 时 27 分"));
-    EXPECT_EQ(sharePermille(220, 550), 400);
-    EXPECT_EQ(sharePermille(160, 550), 291);
-    EXPECT_EQ(sharePermille(120, 550), 218);
-    EXPECT_EQ(sharePermille(50, 550), 91);
+    EXPECT_EQ(averageRevenueCents(books.total), 9200);
+    EXPECT_EQ(hoursAndMinutesText(books.total.usedSeconds), gbk("17 时 27 分"));
+    EXPECT_EQ(sharePermille(220, 460), 478);
+    EXPECT_EQ(sharePermille(70, 460), 152);
+    EXPECT_EQ(sharePermille(120, 460), 261);
+    EXPECT_EQ(sharePermille(50, 460), 109);
+
+    const Books august = tallyPeriod({BooksPeriod::Kind::Month, {2025, 8, 0}}, historyFolder());
+    EXPECT_EQ(august.total, takings(1, 90, 70, 20, 18000));
+    EXPECT_EQ(august.linesLeftOut, 0) << "the lines left out ended on 07/06";
 }
 
 TEST_F(FixtureBooks, AYearAddsUpItsMonthFiles)
@@ -100,10 +105,117 @@ TEST_F(FixtureBooks, MonthsAreThoseWithAFileNewestFirst)
 
     EXPECT_EQ(monthsWithHistory(historyFolder()),
               (QList<CalendarDay>{{2025, 7, 0}, {2025, 6, 0}, {2024, 12, 0}}));
-    EXPECT_EQ(historyFilesOf({BooksPeriod::Kind::Year, {2025, 0, 0}}, historyFolder()),
-              (QList<QByteArray>{historyFolder() + "202506.WD.txt", historyFolder() + "202507.WD.txt"}));
-    EXPECT_EQ(historyFilesOf({BooksPeriod::Kind::Day, {2025, 1, 3}}, historyFolder()),
-              (QList<QByteArray>{historyFolder() + "202412.WD.txt"}));
+    // Every month file up to the period's last month: a copy of the program
+    // records into the file of the month it was started in.
+    const QList<QByteArray> upToJuly{historyFolder() + "202412.WD.txt", historyFolder() + "202506.WD.txt",
+                                     historyFolder() + "202507.WD.txt"};
+    EXPECT_EQ(historyFilesOf({BooksPeriod::Kind::Year, {2025, 0, 0}}, historyFolder()), upToJuly);
+    EXPECT_EQ(historyFilesOf({BooksPeriod::Kind::Month, {2025, 7, 0}}, historyFolder()), upToJuly);
+    EXPECT_EQ(historyFilesOf({BooksPeriod::Kind::Day, {2025, 6, 30}}, historyFolder()), upToJuly.first(2));
+    EXPECT_EQ(historyFilesOf({BooksPeriod::Kind::Day, {2025, 1, 3}}, historyFolder()), upToJuly.first(1));
+    EXPECT_TRUE(historyFilesOf({BooksPeriod::Kind::Year, {2024, 0, 0}}, historyFolder()).size() == 1);
+}
+
+// One checkout line in the bill's texts.
+QByteArray checkoutLine(const char *name, const char *start, const char *end, const char *total)
+{
+    return gbk(name) + '@' + start + '@' + end + gbk("@1 时 0 分 0 秒@4 小时 0 分@未超时@30 分钟@20 元 / 小时@70 元@0 元@￥")
+           + total + gbk(" 元\r\n");
+}
+
+struct PeriodCase {
+    const char *name;
+    BooksPeriod period;
+    std::int64_t checkouts;
+    std::int64_t revenue;
+};
+
+TEST(BooksOfPeriods, ACheckoutCountsForTheDayItEndedWhateverFileHoldsIt)
+{
+    TestStorage storage;
+    const QByteArray folder = directoryOfPath(storagePaths().historyFilePath);
+    // A copy started in May checks out 100 yuan on 15 July; a copy started in
+    // June checks out 40 yuan at 00:00:00 on 1 July and 7 yuan at 23:59:59 on
+    // 31 July.
+    writeFileBytes(folder + "202505.WD.txt", checkoutLine("A01", "2025/07/15 10:00:00", "2025/07/15 11:00:00", "100"));
+    writeFileBytes(folder + "202506.WD.txt",
+                   checkoutLine("A02", "2025/06/30 23:00:00", "2025/07/01 00:00:00", "40")
+                           + checkoutLine("A03", "2025/07/31 22:59:59", "2025/07/31 23:59:59", "7"));
+    const PeriodCase cases[] = {
+        {"the day of the checkout in a file of two months before", {BooksPeriod::Kind::Day, {2025, 7, 15}}, 1, 100},
+        {"the month of it", {BooksPeriod::Kind::Month, {2025, 7, 0}}, 3, 147},
+        {"the year of it", {BooksPeriod::Kind::Year, {2025, 0, 0}}, 3, 147},
+        {"the first second of a day", {BooksPeriod::Kind::Day, {2025, 7, 1}}, 1, 40},
+        {"the day before it", {BooksPeriod::Kind::Day, {2025, 6, 30}}, 0, 0},
+        {"the last second of a month", {BooksPeriod::Kind::Day, {2025, 7, 31}}, 1, 7},
+        {"the month of the file, none ended in it", {BooksPeriod::Kind::Month, {2025, 6, 0}}, 0, 0},
+        {"the month after", {BooksPeriod::Kind::Month, {2025, 8, 0}}, 0, 0},
+        {"a day of the file's month", {BooksPeriod::Kind::Day, {2025, 5, 1}}, 0, 0},
+    };
+    for (const PeriodCase &c : cases) {
+        const Books books = tallyPeriod(c.period, folder);
+        EXPECT_EQ(books.total.checkouts, c.checkouts) << c.name;
+        EXPECT_EQ(books.total.revenue, c.revenue) << c.name;
+        EXPECT_EQ(books.linesLeftOut, 0) << c.name;
+    }
+}
+
+struct DamageCase {
+    const char *name;
+    QByteArray july;  // the July file
+    QByteArray june;  // the June file
+    std::int64_t julyCheckouts;
+    std::int64_t julyLeftOut;
+    std::int64_t juneLeftOut;
+};
+
+// Every line the history window reports as unreadable (one holding a zero
+// byte) is among the lines left out of the books of its day, or of its
+// file's month when its day does not read.
+TEST(BooksOfPeriods, EveryDamagedLineIsLeftOutOfTheBooksItBelongsTo)
+{
+    const QByteArray good = checkoutLine("A01", "2025/07/04 10:00:00", "2025/07/04 11:00:00", "100");
+    const QByteArray zeros("\0\0\0\0\r\n", 6);
+    const DamageCase cases[] = {
+        {"no damage", good, {}, 1, 0, 0},
+        {"a line of zero bytes, the tail of a crash", good + zeros, {}, 1, 1, 0},
+        {"a line that begins with a zero byte", good + QByteArray("\0A02@x\r\n", 8), {}, 1, 1, 0},
+        {"a record cut by zero bytes counts once", good + good.left(40) + zeros, {}, 1, 1, 0},
+        {"a whole record before zero bytes counts and is reported",
+         good.chopped(2) + QByteArray("\0\0\r\n", 4), {}, 1, 1, 0},
+        {"a damaged line of June belongs to June's books", good, zeros, 1, 0, 1},
+        {"a damaged line of June that ended in July", good,
+         checkoutLine("A02", "2025/06/30 22:00:00", "2025/07/01 01:00:00", "9").chopped(2) + zeros, 2, 1, 0},
+    };
+    for (const DamageCase &c : cases) {
+        TestStorage storage;
+        const QByteArray folder = directoryOfPath(storagePaths().historyFilePath);
+        writeFileBytes(folder + "202507.WD.txt", c.july);
+        writeFileBytes(folder + "202506.WD.txt", c.june);
+        const Books july = tallyPeriod({BooksPeriod::Kind::Month, {2025, 7, 0}}, folder);
+        EXPECT_EQ(july.total.checkouts, c.julyCheckouts) << c.name;
+        EXPECT_EQ(july.linesLeftOut, c.julyLeftOut) << c.name;
+        EXPECT_EQ(tallyPeriod({BooksPeriod::Kind::Month, {2025, 6, 0}}, folder).linesLeftOut, c.juneLeftOut)
+                << c.name;
+        // As many as the history window reports for the July file.
+        EXPECT_GE(july.linesLeftOut, readHistoryBytes(c.july).unreadableLines) << c.name;
+    }
+}
+
+TEST(BooksOfPeriods, ARecordAppendedAfterALineTornInsideACharacterCountsUnderItsOwnItem)
+{
+    TestStorage storage;
+    // The last line was cut after the lead byte of "时", then a checkout of
+    // A02 was appended.
+    const QByteArray torn = checkoutLine("A01", "2025/07/04 10:00:00", "2025/07/04 11:00:00", "100").left(47);
+    ASSERT_TRUE(isLeadByte(torn.back()));
+    writeFileBytes(storage.historyPath(), torn);
+    const QByteArray appended = checkoutLine("A02", "2025/07/04 12:00:00", "2025/07/04 13:00:00", "100");
+    ASSERT_TRUE(appendHistoryLine(appended.chopped(2)).ok());
+
+    const Books books = tallyPeriod({BooksPeriod::Kind::Month, {2025, 7, 0}}, directoryOfPath(storage.historyPath()));
+    EXPECT_EQ(books.byItem, (QList<ItemTakings>{{"A02", takings(1, 100, 100, 0, 3600)}}));
+    EXPECT_EQ(books.linesLeftOut, 1) << "the torn line";
 }
 
 QList<QByteArray> record(const char *name, const char *end, const QByteArray &overtime,

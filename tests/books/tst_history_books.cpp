@@ -308,7 +308,7 @@ void TestHistoryBooks::statisticsOpenOnTheChosenMonth()
     m_window->findChild<QListWidget *>(QStringLiteral("monthList"))->setCurrentRow(1);
     QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("statisticsButton")), Qt::LeftButton);
     QCOMPARE(m_window->findChildren<StatisticsWindow *>().size(), 1);
-    QTRY_COMPARE(statistics->findChild<QLabel *>(QStringLiteral("revenueValue"))->text(), QStringLiteral("550 元"));
+    QTRY_COMPARE(statistics->findChild<QLabel *>(QStringLiteral("revenueValue"))->text(), QStringLiteral("460 元"));
     QCOMPARE(statistics->findChild<QComboBox *>(QStringLiteral("periodChooser"))->currentText(),
              QStringLiteral("2025年07月"));
 }

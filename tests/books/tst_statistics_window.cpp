@@ -178,33 +178,33 @@ void TestStatisticsWindow::opensOnTheNewestMonthWithItsFigures()
     QCOMPARE(periods, strings({"今日 2025/08/01", "2025年07月", "2025年06月", "2025年"}));
     QCOMPARE(chooser->currentText(), QStringLiteral("2025年07月"));
 
-    QCOMPARE(figure("checkoutsValue"), QStringLiteral("6"));
-    QCOMPARE(figure("revenueValue"), QStringLiteral("550 元"));
-    QCOMPARE(figure("initialFeesValue"), QStringLiteral("430 元"));
-    QCOMPARE(figure("overtimeFeesValue"), QStringLiteral("120 元"));
-    QCOMPARE(figure("usedTimeValue"), QStringLiteral("22 时 27 分"));
-    QCOMPARE(figure("averageValue"), QStringLiteral("91.67 元"));
+    QCOMPARE(figure("checkoutsValue"), QStringLiteral("5"));
+    QCOMPARE(figure("revenueValue"), QStringLiteral("460 元"));
+    QCOMPARE(figure("initialFeesValue"), QStringLiteral("360 元"));
+    QCOMPARE(figure("overtimeFeesValue"), QStringLiteral("100 元"));
+    QCOMPARE(figure("usedTimeValue"), QStringLiteral("17 时 27 分"));
+    QCOMPARE(figure("averageValue"), QStringLiteral("92.00 元"));
     QCOMPARE(figure("statusLabel"), QStringLiteral("2 行无法统计"));
 
-    // The use that ended after midnight on 31 July counts for 1 August.
+    // The use that ended after midnight on 31 July counts for 1 August, not
+    // for July, although the July file holds it.
     QCOMPARE(table("periodTable")->headerData(0, Qt::Horizontal).toString(), QStringLiteral("日期"));
     QCOMPARE(rowsOf(table("periodTable")),
-             (QList<QStringList>{strings({"2025/07/04", "2", "170 元"}), strings({"2025/07/05", "3", "290 元"}),
-                                 strings({"2025/08/01", "1", "90 元"})}));
+             (QList<QStringList>{strings({"2025/07/04", "2", "170 元"}), strings({"2025/07/05", "3", "290 元"})}));
     QCOMPARE(rowsOf(table("itemTable")),
-             (QList<QStringList>{strings({"A01", "2", "11 时 27 分", "220 元", "40.0%"}),
-                                 strings({"A02", "2", "7 时 30 分", "160 元", "29.1%"}),
-                                 strings({"包间1", "1", "2 时 30 分", "120 元", "21.8%"}),
-                                 strings({"包间@2", "1", "1 时 0 分", "50 元", "9.1%"})}));
+             (QList<QStringList>{strings({"A01", "2", "11 时 27 分", "220 元", "47.8%"}),
+                                 strings({"包间1", "1", "2 时 30 分", "120 元", "26.1%"}),
+                                 strings({"A02", "1", "2 时 30 分", "70 元", "15.2%"}),
+                                 strings({"包间@2", "1", "1 时 0 分", "50 元", "10.9%"})}));
     QStringList titles;
     for (int column = 0; column < table("itemTable")->columnCount(); ++column)
         titles.append(table("itemTable")->headerData(column, Qt::Horizontal).toString());
     QCOMPARE(titles, strings({"项目名称", "结账次数", "使用时长", "营业额", "占比"}));
 
     QVERIFY(bars());
-    QCOMPARE(bars()->count(), 3);
-    QCOMPARE(QList<qreal>({bars()->at(0), bars()->at(1), bars()->at(2)}), QList<qreal>({170, 290, 90}));
-    QCOMPARE(barLabels(), strings({"4", "5", "8/1"}));
+    QCOMPARE(bars()->count(), 2);
+    QCOMPARE(QList<qreal>({bars()->at(0), bars()->at(1)}), QList<qreal>({170, 290}));
+    QCOMPARE(barLabels(), strings({"4", "5"}));
     QChart *chart = m_window->findChild<QChartView *>(QStringLiteral("chartView"))->chart();
     auto *yuanAxis = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0));
     QVERIFY(yuanAxis);
@@ -263,12 +263,12 @@ void TestStatisticsWindow::theItemTableSortsByAnyColumn()
         return texts;
     };
 
-    view->sortByColumn(2, Qt::AscendingOrder);  // used time, by seconds
-    QCOMPARE(names(), strings({"包间@2", "包间1", "A02", "A01"}));
+    view->sortByColumn(2, Qt::AscendingOrder);  // used time, by seconds: 9000 before 9015
+    QCOMPARE(names(), strings({"包间@2", "A02", "包间1", "A01"}));
     view->sortByColumn(0, Qt::AscendingOrder);
     QCOMPARE(names(), strings({"A01", "A02", "包间1", "包间@2"}));
     view->sortByColumn(4, Qt::AscendingOrder);  // share, as a number
-    QCOMPARE(names(), strings({"包间@2", "包间1", "A02", "A01"}));
+    QCOMPARE(names(), strings({"包间@2", "A02", "包间1", "A01"}));
 }
 
 void TestStatisticsWindow::exportWritesBothTablesAsPlainNumbers()
@@ -285,13 +285,12 @@ void TestStatisticsWindow::exportWritesBothTablesAsPlainNumbers()
                                 "日期,结账次数,营业额(元)\r\n"
                                 "2025/07/04,2,170\r\n"
                                 "2025/07/05,3,290\r\n"
-                                "2025/08/01,1,90\r\n"
                                 "\r\n"
                                 "项目名称,结账次数,使用时长(小时),营业额(元),占比(%)\r\n"
-                                "A01,2,11.46,220,40.0\r\n"
-                                "A02,2,7.50,160,29.1\r\n"
-                                "包间1,1,2.50,120,21.8\r\n"
-                                "包间@2,1,1.00,50,9.1\r\n";
+                                "A01,2,11.46,220,47.8\r\n"
+                                "包间1,1,2.50,120,26.1\r\n"
+                                "A02,1,2.50,70,15.2\r\n"
+                                "包间@2,1,1.00,50,10.9\r\n";
     QCOMPARE(target.content(), expected);
 }
 
@@ -317,7 +316,7 @@ void TestStatisticsWindow::aBusyMonthsFiguresFitTheirPlaces()
 
     QVERIFY(figure("checkoutsValue").toInt() > 31 * 40);
     QCOMPARE(figure("statusLabel"), QString());
-    QCOMPARE(table("periodTable")->rowCount(), 31 + 1);  // uses that ended on 1 August
+    QCOMPARE(table("periodTable")->rowCount(), 31);  // uses that ended on 1 August count for August
     QCOMPARE(table("itemTable")->rowCount(), 12);
     for (QLabel *label : m_window->findChildren<QLabel *>()) {
         const QFontMetrics metrics(label->font());

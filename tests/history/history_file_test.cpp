@@ -1,5 +1,6 @@
 #include "history/history_file.h"
 #include "history/history_records.h"
+#include "history/recorded_uses.h"
 
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
@@ -278,9 +279,12 @@ INSTANTIATE_TEST_SUITE_P(
                          {{"\x81@x", "y"}}},
                 ReadCase{"two-byte characters", gbk("大厅1号@￥100 元\r\n"),
                          {{gbk("大厅1号"), gbk("￥100 元")}}},
-                // A lead byte takes the CR as its trail byte, so that CR LF
-                // ends no line.
-                ReadCase{"lead byte before CR LF", "x\x81\r\ny\r\n", {{"x\x81\r\ny"}}},
+                // CR and LF are never trail bytes: CR LF ends the line even
+                // after a lead byte (a line torn inside a character).
+                ReadCase{"lead byte before CR LF", "x\x81\r\ny\r\n", {{"x\x81"}, {"y"}}},
+                ReadCase{"lead byte before CR CR LF", "x\x81\r\r\ny\r\n", {{"x\x81\r"}, {"y"}}},
+                ReadCase{"lead byte, at sign, lead byte before CR LF", "a\xd4@b\xd4\r\nc@d",
+                         {{"a\xd4@b\xd4"}, {"c", "d"}}},
                 ReadCase{"lead byte before the at sign", "a\xb0@b\xb0\xa1@c\r\n", {{"a\xb0@b\xb0\xa1", "c"}}},
                 ReadCase{"lead byte at the end of a line without line end", "a@b\x81", {{"a", "b\x81"}}},
                 ReadCase{"CR alone at the end", "a\r", {{"a\r"}}},
@@ -356,6 +360,29 @@ TEST(ReadHistoryFile, ACheckoutAppendedAfterDamageIsReadAndTheDamageStays)
     const QList<QByteArray> fields(record.fields.begin(), record.fields.end());
     EXPECT_EQ(records.toLists(), (Records{fields, fields}));
     EXPECT_EQ(records.unreadableLines(), 1);
+}
+
+TEST(ReadHistoryFile, ARecordAppendedAfterALineTornInsideACharacterIsARecordOfItsOwn)
+{
+    TestStorage storage;
+    // The last line was cut after the lead byte of "时".
+    const QByteArray torn = "A01@2025/07/04 14:03:09@2025/07/04 19:25:40@5 \xca";
+    writeFileBytes(storage.historyPath(), fixtureBytes("202507.WD.txt") + torn);
+    HistoryRecord record = exampleRecord();
+    record.fields[HistoryRecord::ItemName] = "A02";
+
+    ASSERT_TRUE(appendHistoryLine(record.toLine()).ok());
+
+    const HistoryRecord example = exampleRecord();
+    const QList<QByteArray> first(example.fields.begin(), example.fields.end());
+    const QList<QByteArray> appended(record.fields.begin(), record.fields.end());
+    const Records expected{first, {"A01", "2025/07/04 14:03:09", "2025/07/04 19:25:40", "5 \xca"}, appended};
+    EXPECT_EQ(readHistoryFile(storage.historyPath()), expected);
+    EXPECT_EQ(readableRecords(storage.historyPath()).toLists(), expected);
+    const std::optional<RecordOfUse> found =
+            RecordedUses::read({storage.historyPath()}).find("A02", record.fields[HistoryRecord::StartTime]);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->fields, appended);
 }
 
 TEST(ReadHistoryFile, AMissingFileOrAFolderGivesNoRecords)

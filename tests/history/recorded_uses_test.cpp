@@ -1,34 +1,105 @@
 #include "history/recorded_uses.h"
 
+#include "foundation/datetime.h"
 #include "foundation/files.h"
 #include "history/history_file.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QFile>
+
+#include <initializer_list>
+
 #include <utility>
 
 namespace {
 
-struct MonthCase {
-    const char *path;
-    QList<QByteArray> expected;
+// A history folder of month files, the program started in March 2025 and
+// the clock in May 2025. Every file was last written long ago unless a case
+// says otherwise.
+class MonthFiles : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setFixedCurrentDateTime(45787.0 /* 2025-05-10 00:00:00 */);
+        for (const char *name : {"202412.WD.txt", "202501.WD.txt", "202502.WD.txt", "202503.WD.txt",
+                                 "202505.WD.txt", "202507.WD.txt", "202504.txt", "notes.WD.txt"}) {
+            writeFileBytes(path(name), "x\r\n");
+            lastWritten(name, QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+        }
+    }
+    void TearDown() override { setFixedCurrentDateTime(std::nullopt); }
+
+    QByteArray path(const char *name) const { return m_folder.folder() + kPathSeparator + name; }
+    QList<QByteArray> paths(std::initializer_list<const char *> names) const
+    {
+        QList<QByteArray> list;
+        for (const char *name : names)
+            list.append(path(name));
+        return list;
+    }
+    void lastWritten(const char *name, const QDateTime &when) const
+    {
+        QFile file(platformPath(path(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    QByteArray history() const { return path("202503.WD.txt"); }
+
+    ScratchFile m_folder{"unused"};
 };
 
-class HistoryFilesOfUseTest : public testing::TestWithParam<MonthCase> {};
+struct UseFilesCase {
+    const char *name;
+    QList<QByteArray> startTimes;
+    std::initializer_list<const char *> files;  // in the order searched
+};
 
-TEST_P(HistoryFilesOfUseTest, AreTheMonthsFileThenThePreviousMonths)
+TEST_F(MonthFiles, AUseIsLookedUpInEveryMonthFromItsStartThroughNowAndInTheFileWrittenTo)
 {
-    EXPECT_EQ(historyFilesOfUse(GetParam().path), GetParam().expected);
+    const UseFilesCase cases[] = {
+        {"started this month", {"2025/03/10 09:00:00"}, {"202503.WD.txt", "202505.WD.txt"}},
+        {"started in January",
+         {"2025/01/20 10:00:00"},
+         {"202503.WD.txt", "202505.WD.txt", "202502.WD.txt", "202501.WD.txt"}},
+        {"started on the last second of a year",
+         {"2024/12/31 23:59:59"},
+         {"202503.WD.txt", "202505.WD.txt", "202502.WD.txt", "202501.WD.txt", "202412.WD.txt"}},
+        {"started on the first second of the current month", {"2025/05/01 00:00:00"}, {"202503.WD.txt", "202505.WD.txt"}},
+        {"started after the clock was set back", {"2025/07/02 08:00:00"}, {"202503.WD.txt", "202507.WD.txt"}},
+        {"start that does not read: the month before", {gbk("无")}, {"202503.WD.txt", "202502.WD.txt"}},
+        {"empty start", {""}, {"202503.WD.txt", "202502.WD.txt"}},
+        {"many starts: each file once",
+         {"2025/03/10 09:00:00", gbk("无"), "2025/01/20 10:00:00", "2025/01/21 10:00:00"},
+         {"202503.WD.txt", "202505.WD.txt", "202502.WD.txt", "202501.WD.txt"}},
+        {"no starts", {}, {"202503.WD.txt"}},
+    };
+    for (const UseFilesCase &c : cases) {
+        EXPECT_EQ(historyFilesOfUses(history(), c.startTimes), paths(c.files)) << c.name;
+        if (c.startTimes.size() == 1) {
+            EXPECT_EQ(historyFilesOfUse(history(), c.startTimes.first()), paths(c.files)) << c.name;
+        }
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-        Months, HistoryFilesOfUseTest,
-        testing::Values(MonthCase{"/d/History/202507.WD.txt", {"/d/History/202507.WD.txt", "/d/History/202506.WD.txt"}},
-                        MonthCase{"/d/History/202501.WD.txt", {"/d/History/202501.WD.txt", "/d/History/202412.WD.txt"}},
-                        MonthCase{"202510.WD.txt", {"202510.WD.txt", "202509.WD.txt"}},
-                        MonthCase{"/d/History/other.txt", {"/d/History/other.txt"}},
-                        MonthCase{"/d/History/202513.WD.txt", {"/d/History/202513.WD.txt"}}));
+TEST_F(MonthFiles, AnEarlierMonthsFileIsSearchedWhenWrittenToSinceTheUseStarted)
+{
+    // A copy started in December 2024 is still recording into its file.
+    lastWritten("202412.WD.txt", QDateTime(QDate(2025, 3, 15), QTime(12, 0)));
+    lastWritten("202501.WD.txt", QDateTime(QDate(2025, 3, 8), QTime(12, 0)));  // before the start
+    EXPECT_EQ(historyFilesOfUse(history(), "2025/03/10 09:00:00"),
+              paths({"202503.WD.txt", "202505.WD.txt", "202412.WD.txt"}));
+}
+
+TEST_F(MonthFiles, OtherNamesGiveTheFileAlone)
+{
+    EXPECT_EQ(historyFilesOfUse(path("notes.WD.txt"), "2025/01/20 10:00:00"), paths({"notes.WD.txt"}));
+    EXPECT_EQ(historyFilesOfUse(path("202513.WD.txt"), "2025/01/20 10:00:00"), paths({"202513.WD.txt"}));
+    // Another rest of the name: only files named like it.
+    EXPECT_EQ(historyFilesOfUse(path("202505.txt"), "2025/04/01 10:00:00"), paths({"202505.txt", "202504.txt"}));
+}
 
 const QByteArray kStart = "2025/07/04 14:03:09";
 

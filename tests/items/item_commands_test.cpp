@@ -523,6 +523,40 @@ TEST_F(IdempotentCheckoutTest, RecoveryReturnsRecordedRunningItemsToIdleAndSaysW
     EXPECT_TRUE(recoveryMessage(nothingLeft).isEmpty());
 }
 
+// A copy started in July checked A01's use (started 2025/07/04) out in
+// September: the record went to the July file, as records go to the file of
+// the month the copy started in, and the copy died before the settings
+// rewrite. Restarted in September, the look-ups still find the record.
+TEST(MonthsEnd, ARecordInTheFileOfACopyStartedMonthsBeforeIsFound)
+{
+    TestStorage storage(45905.0 /* 2025-09-05 */);
+    const QByteArray settings = storage.settingsPath();
+    const QByteArray july = storage.folder() + "History/202507.WD.txt";
+    ASSERT_TRUE(appendHistoryLineTo(july, exampleHistoryRecord().toLine()).ok());
+    const QByteArray recorded = readFileBytes(july);
+
+    storage.copySettingsFixture();
+    const RecoveryReport report = recoverStore(settings, storage.historyPath());
+    ASSERT_TRUE(report.result.ok()) << report.result.message().toStdString();
+    EXPECT_EQ(report.returnedToIdle, QList<QByteArray>{"A01"});
+    EXPECT_EQ(value(settings, "A01", storedtext::kStatusKey), QByteArray(storedtext::kIdle));
+
+    storage.copySettingsFixture();
+    EXPECT_EQ(checkOutItem(settings, storage.historyPath(), seenNow(settings, "A01"), exampleHistoryRecord()).step,
+              CheckoutStep::AlreadyRecorded);
+    EXPECT_EQ(readFileBytes(july), recorded);
+    EXPECT_FALSE(historyFileExists(storage.historyPath())) << "no second record";
+
+    // A switch of the use onto an item with a record of a use of the same
+    // second, in that file, is refused.
+    storage.copySettingsFixture();
+    HistoryRecord hall = exampleHistoryRecord();
+    hall.fields[HistoryRecord::ItemName] = gbk("大厅1号");
+    ASSERT_TRUE(appendHistoryLineTo(july, hall.toLine()).ok());
+    EXPECT_FALSE(switchItem(settings, seenNow(settings, "A01"), gbk("大厅1号"), storage.historyPath()).ok());
+    EXPECT_EQ(value(settings, "A01", storedtext::kStatusKey), QByteArray(storedtext::kInUse));
+}
+
 TEST_F(IdempotentCheckoutTest, RecoveryRemovesOnlyTheTemporaryFilesOfOurRewrites)
 {
     const QDir folder(platformPath(storage.folder()));
