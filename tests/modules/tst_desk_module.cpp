@@ -73,7 +73,8 @@ void TestDeskModule::theModuleOpensTheStatisticsOnTheProgramsData()
     const auto revenue = [&window] { return window->findChild<QLabel *>(QStringLiteral("revenueValue"))->text(); };
     QTRY_COMPARE(revenue(), QStringLiteral("80 元"));
     module->showStatisticsPeriod(window.get(), BooksPeriod{BooksPeriod::Kind::Month, CalendarDay{2025, 7, 1}});
-    QTRY_COMPARE(revenue(), QStringLiteral("550 元"));
+    // July's file also holds a checkout that ended on 1 August: not July's.
+    QTRY_COMPARE(revenue(), QStringLiteral("460 元"));
 }
 
 void TestDeskModule::theModulePrintsThroughItsPreview()
