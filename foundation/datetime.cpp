@@ -5,10 +5,10 @@
 
 #include <QDateTime>
 
-#include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -61,17 +61,55 @@ bool fieldsInRange(const CalendarFields &f)
            && f.minute <= 59 && f.second >= 0 && f.second <= 59;
 }
 
-// NaN marks "not fixed": one atomic word, so readers on the refresh thread
+// The fixed clock, if any; without an offset, the zone's rules give it one
+// when the clock is read. Behind a lock, so readers on the refresh thread
 // never see half of an update.
-std::atomic<double> fixedNow{std::numeric_limits<double>::quiet_NaN()};
+struct FixedClock {
+    std::mutex lock;
+    std::optional<DateTime> local;
+    std::optional<std::int32_t> utcOffset;
+};
 
-DateTime systemNow()
+FixedClock &fixedClock()
+{
+    static FixedClock clock;
+    return clock;
+}
+
+ZonedDateTime systemNow()
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QDate date = now.date();
     const QTime time = now.time();
-    return dateTimeFromFields({date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()})
-        .value_or(MinDateTime);
+    const DateTime local =
+        dateTimeFromFields({date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()})
+            .value_or(MinDateTime);
+    return ZonedDateTime(local, now.offsetFromUtc());
+}
+
+// Seconds from 1970-01-01 00:00:00 to the date-time on a clock that never
+// changes its offset; nullopt where fieldsFromDateTime has no fields.
+std::optional<std::int64_t> wallClockSeconds(DateTime value)
+{
+    const std::optional<CalendarFields> f = fieldsFromDateTime(value);
+    if (!f)
+        return std::nullopt;
+    return daysFromCivil(f->year, f->month, f->day) * kSecondsPerDay + f->hour * 3600 + f->minute * 60
+           + f->second;
+}
+
+// The offset from UTC in force at a moment (seconds since 1970-01-01 UTC).
+std::int32_t utcOffsetAt(std::int64_t instant)
+{
+    return QDateTime::fromSecsSinceEpoch(instant, Qt::LocalTime).offsetFromUtc();
+}
+
+// A span in days as whole units: the small addend absorbs the rounding error
+// of the subtraction, so a span of whole units never truncates to one unit
+// less.
+double wholeUnits(double units)
+{
+    return realToInt(units + 5.787037037037037e-6);
 }
 
 // The reader of date-time texts: one pass from left to right over the folded
@@ -156,15 +194,96 @@ std::optional<CalendarFields> fieldsFromDateTime(DateTime value)
     return fields;
 }
 
+ZonedDateTime::ZonedDateTime(DateTime localDateTime)
+    : local(localDateTime), utcOffset(utcOffsetOfLocal(localDateTime))
+{
+}
+
+std::int32_t utcOffsetOfLocal(DateTime local)
+{
+    const std::optional<std::int64_t> wall = wallClockSeconds(local);
+    if (!wall)
+        return 0;
+    // A day either side of the wall-clock time read as UTC lies beyond any
+    // change of offset that could make this time ambiguous or skipped.
+    const std::int32_t before = utcOffsetAt(*wall - kSecondsPerDay);
+    const std::int32_t after = utcOffsetAt(*wall + kSecondsPerDay);
+    if (before == after)
+        return before;
+    const auto denotes = [&](std::int32_t offset) { return utcOffsetAt(*wall - offset) == offset; };
+    // Read at the larger offset, a time shown twice is the earlier moment.
+    const std::int32_t larger = std::max(before, after);
+    const std::int32_t smaller = std::min(before, after);
+    if (denotes(larger))
+        return larger;
+    if (denotes(smaller))
+        return smaller;
+    // Skipped by the clock: counted on at the offset before the gap.
+    return before;
+}
+
+double elapsedSeconds(const ZonedDateTime &from, const ZonedDateTime &to)
+{
+    // Equal offsets add an exact zero: the result is the wall-clock
+    // difference bit for bit, as timeDifference gives it.
+    return wholeUnits((to.local - from.local) * 86400.0 + double(from.utcOffset - to.utcOffset));
+}
+
+ZonedDateTime zonedDateTimeAfter(const ZonedDateTime &from, std::int64_t seconds)
+{
+    const std::optional<std::int64_t> wall = wallClockSeconds(from.local);
+    const std::int32_t offset = wall ? utcOffsetAt(*wall - from.utcOffset + seconds) : from.utcOffset;
+    // The change of offset is added apart, so an unchanged one adds an exact
+    // zero to the sum the wall clock alone would give.
+    return ZonedDateTime(from.local + double(seconds) / 86400.0 + double(offset - from.utcOffset) / 86400.0,
+                         offset);
+}
+
+bool isEarlier(const ZonedDateTime &a, const ZonedDateTime &b)
+{
+    return (b.local - a.local) * 86400.0 + double(a.utcOffset - b.utcOffset) > 0;
+}
+
+ZonedDateTime currentZonedDateTime()
+{
+    FixedClock &fixed = fixedClock();
+    std::optional<DateTime> local;
+    std::optional<std::int32_t> offset;
+    {
+        const std::lock_guard guard(fixed.lock);
+        local = fixed.local;
+        offset = fixed.utcOffset;
+    }
+    if (!local)
+        return systemNow();
+    return offset ? ZonedDateTime(*local, *offset) : ZonedDateTime(*local);
+}
+
 DateTime currentDateTime()
 {
-    const double fixed = fixedNow.load();
-    return std::isnan(fixed) ? systemNow() : fixed;
+    FixedClock &fixed = fixedClock();
+    {
+        const std::lock_guard guard(fixed.lock);
+        if (fixed.local)
+            return *fixed.local;
+    }
+    return systemNow().local;
 }
 
 void setFixedCurrentDateTime(std::optional<DateTime> value)
 {
-    fixedNow.store(value.value_or(std::numeric_limits<double>::quiet_NaN()));
+    FixedClock &fixed = fixedClock();
+    const std::lock_guard guard(fixed.lock);
+    fixed.local = value;
+    fixed.utcOffset.reset();
+}
+
+void setFixedCurrentZonedDateTime(std::optional<ZonedDateTime> value)
+{
+    FixedClock &fixed = fixedClock();
+    const std::lock_guard guard(fixed.lock);
+    fixed.local = value ? std::optional<DateTime>(value->local) : std::nullopt;
+    fixed.utcOffset = value ? std::optional<std::int32_t>(value->utcOffset) : std::nullopt;
 }
 
 DateTime textToDateTime(const QByteArray &s)
@@ -192,7 +311,5 @@ DateTime textToDateTime(const QByteArray &s)
 double timeDifference(DateTime t1, DateTime t2, TimeUnit unit)
 {
     const double unitsPerDay = unit == TimeUnit::Seconds ? 86400.0 : 1440.0;
-    // The small addend absorbs the rounding error of the subtraction, so a
-    // span of whole units never truncates to one unit less.
-    return realToInt((t1 - t2) * unitsPerDay + 5.787037037037037e-6);
+    return wholeUnits((t1 - t2) * unitsPerDay);
 }
