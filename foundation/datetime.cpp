@@ -98,6 +98,20 @@ std::optional<std::int64_t> wallClockSeconds(DateTime value)
            + f->second;
 }
 
+// The inverse of wallClockSeconds: exact, where a sum of day fractions could
+// be one unit in the last place away from the value the fields give.
+DateTime dateTimeOfWallClockSeconds(std::int64_t seconds)
+{
+    const std::int64_t days = (seconds >= 0 ? seconds : seconds - (kSecondsPerDay - 1)) / kSecondsPerDay;
+    const std::int64_t ofDay = seconds - days * kSecondsPerDay;
+    CalendarFields fields;
+    civilFromDays(days, fields);
+    fields.hour = int(ofDay / 3600);
+    fields.minute = int(ofDay / 60 % 60);
+    fields.second = int(ofDay % 60);
+    return dateTimeFromFields(fields).value_or(MinDateTime);
+}
+
 // The offset from UTC in force at a moment (seconds since 1970-01-01 UTC).
 std::int32_t utcOffsetAt(std::int64_t instant)
 {
@@ -233,15 +247,18 @@ ZonedDateTime zonedDateTimeAfter(const ZonedDateTime &from, std::int64_t seconds
 {
     const std::optional<std::int64_t> wall = wallClockSeconds(from.local);
     const std::int32_t offset = wall ? utcOffsetAt(*wall - from.utcOffset + seconds) : from.utcOffset;
-    // The change of offset is added apart, so an unchanged one adds an exact
-    // zero to the sum the wall clock alone would give.
-    return ZonedDateTime(from.local + double(seconds) / 86400.0 + double(offset - from.utcOffset) / 86400.0,
-                         offset);
+    // At an unchanged offset, the sum the wall clock alone would give, as
+    // before there were zone rules; across a change, the exact fields.
+    if (offset == from.utcOffset)
+        return ZonedDateTime(from.local + double(seconds) / 86400.0, offset);
+    return ZonedDateTime(dateTimeOfWallClockSeconds(*wall + seconds + (offset - from.utcOffset)), offset);
 }
 
 bool isEarlier(const ZonedDateTime &a, const ZonedDateTime &b)
 {
-    return (b.local - a.local) * 86400.0 + double(a.utcOffset - b.utcOffset) > 0;
+    // Rounded to whole seconds first: the difference of two day fractions
+    // carries a rounding error that an offset's change must not tip over.
+    return std::llround((b.local - a.local) * 86400.0) + (a.utcOffset - b.utcOffset) > 0;
 }
 
 ZonedDateTime currentZonedDateTime()

@@ -69,7 +69,7 @@ double elapsedSeconds(const ZonedDateTime &from, const ZonedDateTime &to);
 // is from.local + seconds / 86400.0.
 ZonedDateTime zonedDateTimeAfter(const ZonedDateTime &from, std::int64_t seconds);
 
-// True when `a` is an earlier moment than `b`.
+// True when `a` is an earlier moment than `b` (whole-second date-times).
 bool isEarlier(const ZonedDateTime &a, const ZonedDateTime &b);
 
 // The local date and time now, without the part below one second, with the
