@@ -7,6 +7,7 @@
 
 #include "foundation/datetime.h"
 #include "foundation/ini.h"
+#include "foundation/storage_paths.h"
 #include "foundation/stored_texts.h"
 #include "tests/items/gui_test_helpers.h"
 #include "tests/support/test_support.h"
