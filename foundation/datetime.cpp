@@ -6,9 +6,12 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -112,10 +115,68 @@ DateTime dateTimeOfWallClockSeconds(std::int64_t seconds)
     return dateTimeFromFields(fields).value_or(MinDateTime);
 }
 
-// The offset from UTC in force at a moment (seconds since 1970-01-01 UTC).
-std::int32_t utcOffsetAt(std::int64_t instant)
+// The offset from UTC in force at a moment, as the system's zone rules give
+// it.
+std::int32_t systemUtcOffsetAt(std::int64_t instant)
 {
     return QDateTime::fromSecsSinceEpoch(instant, Qt::LocalTime).offsetFromUtc();
+}
+
+// The offsets of whole UTC days that lie a day away from any change of
+// offset, so the live list does not ask the system for each of thousands of
+// start times (each question costs microseconds). Per thread, so the refresh
+// thread and the windows never wait for each other; emptied when TZ changes.
+class UtcOffsetCache {
+public:
+    std::int32_t offsetAt(std::int64_t instant)
+    {
+        forgetOtherZone();
+        const std::int64_t day = floorDay(instant);
+        Entry &entry = m_entries[std::size_t(day) % m_entries.size()];
+        if (entry.filled && entry.day == day)
+            return entry.offset;
+        // Equal offsets a day before and a day after the day: no change in
+        // between (no zone changes its offset twice within three days).
+        const std::int32_t before = systemUtcOffsetAt((day - 1) * kSecondsPerDay);
+        const std::int32_t after = systemUtcOffsetAt((day + 2) * kSecondsPerDay);
+        if (before != after)
+            return systemUtcOffsetAt(instant);
+        entry = Entry{true, day, before};
+        return before;
+    }
+
+private:
+    struct Entry {
+        bool filled = false;
+        std::int64_t day = 0;
+        std::int32_t offset = 0;
+    };
+
+    static std::int64_t floorDay(std::int64_t instant)
+    {
+        return (instant >= 0 ? instant : instant - (kSecondsPerDay - 1)) / kSecondsPerDay;
+    }
+
+    void forgetOtherZone()
+    {
+        const char *zone = std::getenv("TZ");
+        const bool hasZone = zone != nullptr;
+        if (hasZone == m_hasZone && (!hasZone || m_zone == zone))
+            return;
+        m_hasZone = hasZone;
+        m_zone = hasZone ? zone : "";
+        m_entries.fill(Entry{});
+    }
+
+    bool m_hasZone = false;
+    std::string m_zone;
+    std::array<Entry, 64> m_entries{};
+};
+
+std::int32_t utcOffsetAt(std::int64_t instant)
+{
+    thread_local UtcOffsetCache cache;
+    return cache.offsetAt(instant);
 }
 
 // A span in days as whole units: the small addend absorbs the rounding error
