@@ -34,9 +34,9 @@ bool endsBeforeStart(const StoredBillTexts &stored, const ZonedDateTime &end);
 // The bill of the item at the moment now, which is both the end time and the
 // end of the elapsed time, so the two always agree. The elapsed time runs
 // from the moment the start time denotes by the local zone's rules (see
-// utcOffsetOfLocal) to now. The start time, initial
-// fee, minimum unit and overtime price are shown as stored, with their units;
-// computations use the leading number of each text. The used duration folds
+// utcOffsetOfLocal) to now. The start time, initial fee, minimum unit and
+// overtime price are shown as stored, with their units; computations use the
+// leading number of each text. The used duration folds
 // days into hours ('26 时 3 分 5 秒'); the overtime duration is the hours
 // beyond the initial period, fractional when the period is not whole hours,
 // or "未超时" until the elapsed seconds exceed the period. The fees follow

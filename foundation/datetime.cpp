@@ -19,6 +19,12 @@ namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 
+// The day that holds a second counted from 1970-01-01, rounded down.
+constexpr std::int64_t dayOfSecond(std::int64_t seconds)
+{
+    return (seconds >= 0 ? seconds : seconds - (kSecondsPerDay - 1)) / kSecondsPerDay;
+}
+
 // Days from 1970-01-01 to a proleptic Gregorian date, and back (the
 // well-known era-based algorithm; exact for every year of the range).
 constexpr std::int64_t daysFromCivil(std::int64_t year, int month, int day)
@@ -105,7 +111,7 @@ std::optional<std::int64_t> wallClockSeconds(DateTime value)
 // be one unit in the last place away from the value the fields give.
 DateTime dateTimeOfWallClockSeconds(std::int64_t seconds)
 {
-    const std::int64_t days = (seconds >= 0 ? seconds : seconds - (kSecondsPerDay - 1)) / kSecondsPerDay;
+    const std::int64_t days = dayOfSecond(seconds);
     const std::int64_t ofDay = seconds - days * kSecondsPerDay;
     CalendarFields fields;
     civilFromDays(days, fields);
@@ -131,7 +137,7 @@ public:
     std::int32_t offsetAt(std::int64_t instant)
     {
         forgetOtherZone();
-        const std::int64_t day = floorDay(instant);
+        const std::int64_t day = dayOfSecond(instant);
         Entry &entry = m_entries[std::size_t(day) % m_entries.size()];
         if (entry.filled && entry.day == day)
             return entry.offset;
@@ -151,11 +157,6 @@ private:
         std::int64_t day = 0;
         std::int32_t offset = 0;
     };
-
-    static std::int64_t floorDay(std::int64_t instant)
-    {
-        return (instant >= 0 ? instant : instant - (kSecondsPerDay - 1)) / kSecondsPerDay;
-    }
 
     void forgetOtherZone()
     {
