@@ -38,20 +38,21 @@ bool hasReadableStartTime(const StoredBillTexts &stored)
     return textToDateTime(stored.startTime) != MinDateTime;
 }
 
-bool endsBeforeStart(const StoredBillTexts &stored, DateTime end)
+bool endsBeforeStart(const StoredBillTexts &stored, const ZonedDateTime &end)
 {
-    return hasReadableStartTime(stored) && end < textToDateTime(stored.startTime);
+    return hasReadableStartTime(stored) && isEarlier(end, textToDateTime(stored.startTime));
 }
 
-HistoryRecord computeBill(const QByteArray &itemName, const StoredBillTexts &stored, DateTime now)
+HistoryRecord computeBill(const QByteArray &itemName, const StoredBillTexts &stored,
+                          const ZonedDateTime &now)
 {
     const Tariff tariff = tariffOf(stored);
     const double periodHours = tariff.initialPeriod / 60.0;
 
     // One reading of the clock for the end time and the elapsed time, so the
     // record never shows an end time a second away from the billed duration.
-    const std::int32_t elapsedSeconds = realToInt(
-        timeDifference(now, textToDateTime(stored.startTime), TimeUnit::Seconds));
+    const std::int32_t elapsedSeconds =
+        realToInt(::elapsedSeconds(textToDateTime(stored.startTime), now));
     const DurationParts elapsed = splitDuration(elapsedSeconds);
     const double elapsedHours = elapsed.days * 24.0 + elapsed.hours;
     const std::int32_t elapsedMinutes = realToInt(elapsedHours * 60.0 + elapsed.minutes);
@@ -65,7 +66,7 @@ HistoryRecord computeBill(const QByteArray &itemName, const StoredBillTexts &sto
     auto &f = record.fields;
     f[HistoryRecord::ItemName] = itemName;
     f[HistoryRecord::StartTime] = stored.startTime;
-    f[HistoryRecord::EndTime] = formatDateTime(now, QByteArrayLiteral("yyyy/MM/dd"),
+    f[HistoryRecord::EndTime] = formatDateTime(now.local, QByteArrayLiteral("yyyy/MM/dd"),
                                                QByteArrayLiteral(" hh:mm:ss"), true);
     f[HistoryRecord::UsedDuration] = realToText(elapsedHours) + kHoursWord
             + intToText(elapsed.minutes) + kMinutesWord + ' ' + intToText(elapsed.seconds)
@@ -84,7 +85,7 @@ HistoryRecord computeBill(const QByteArray &itemName, const StoredBillTexts &sto
     return record;
 }
 
-HistoryRecord computeBillFromSettings(const QByteArray &itemName, DateTime now)
+HistoryRecord computeBillFromSettings(const QByteArray &itemName, const ZonedDateTime &now)
 {
     const IniSnapshot settings = IniSnapshot::read(storagePaths().settingsFilePath);
     return computeBill(itemName, readStoredBillTexts(settings, itemName), now);

@@ -26,20 +26,24 @@ StoredBillTexts readStoredBillTexts(const IniSnapshot &settings, const QByteArra
 // 100 and is no bill to show or record.
 bool hasReadableStartTime(const StoredBillTexts &stored);
 
-// True when the stored start time reads as a date-time after `end`: the
-// computer's clock has been set back since the use began.
-bool endsBeforeStart(const StoredBillTexts &stored, DateTime end);
+// True when the stored start time reads as a date-time that denotes a later
+// moment than `end`: the computer's clock has been set back since the use
+// began.
+bool endsBeforeStart(const StoredBillTexts &stored, const ZonedDateTime &end);
 
 // The bill of the item at the moment now, which is both the end time and the
-// end of the elapsed time, so the two always agree. The start time, initial
-// fee, minimum unit and overtime price are shown as stored, with their units;
-// computations use the leading number of each text. The used duration folds
+// end of the elapsed time, so the two always agree. The elapsed time runs
+// from the moment the start time denotes by the local zone's rules (see
+// utcOffsetOfLocal) to now. The start time, initial fee, minimum unit and
+// overtime price are shown as stored, with their units; computations use the
+// leading number of each text. The used duration folds
 // days into hours ('26 时 3 分 5 秒'); the overtime duration is the hours
 // beyond the initial period, fractional when the period is not whole hours,
 // or "未超时" until the elapsed seconds exceed the period. The fees follow
 // the fee rule for the elapsed whole minutes.
-HistoryRecord computeBill(const QByteArray &itemName, const StoredBillTexts &stored, DateTime now);
+HistoryRecord computeBill(const QByteArray &itemName, const StoredBillTexts &stored,
+                          const ZonedDateTime &now);
 
 // computeBill with the stored texts read from the settings file
 // (storagePaths().settingsFilePath) in one read.
-HistoryRecord computeBillFromSettings(const QByteArray &itemName, DateTime now);
+HistoryRecord computeBillFromSettings(const QByteArray &itemName, const ZonedDateTime &now);

@@ -101,7 +101,7 @@ CheckoutWindow::CheckoutWindow(QWidget *owner)
     if (m_billable) {
         // One reading of the clock serves the shown end time and the billed
         // duration, so the two can never disagree.
-        const DateTime now = currentDateTime();
+        const ZonedDateTime now = currentZonedDateTime();
         m_bill = computeBill(m_itemName, stored, now);
         m_endsBeforeStart = endsBeforeStart(stored, now);
     } else {

@@ -68,7 +68,7 @@ bool RefreshLoop::runPass()
     if (!m_settings.hasRead())
         return true;
     const RefreshPassResult result =
-        computeRefreshPass(rows.rows, m_settings, currentDateTime(), m_memo, rows.alerts);
+        computeRefreshPass(rows.rows, m_settings, currentZonedDateTime(), m_memo, rows.alerts);
     if (changesNothingShown(rows.generation, result))
         return true;
     // Queued, not blocking: the GUI thread writes the texts when it gets to

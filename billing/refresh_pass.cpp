@@ -10,6 +10,14 @@ namespace {
 
 const QByteArray kUnreadable("\xce\xde\xb7\xa8\xca\xb6\xb1\xf0");  // 无法识别
 
+// The moment a start-time text denotes; an unreadable one is not looked up
+// in the zone's rules, it shows no figures anyway.
+ZonedDateTime startMoment(const QByteArray &startTime)
+{
+    const DateTime start = textToDateTime(startTime);
+    return start == MinDateTime ? ZonedDateTime(MinDateTime, 0) : ZonedDateTime(start);
+}
+
 } // namespace
 
 bool RefreshMemo::covers(const QList<RefreshRow> &rows) const
@@ -24,14 +32,14 @@ bool RefreshMemo::covers(const QList<RefreshRow> &rows) const
 }
 
 RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSnapshot &settings,
-                                     DateTime now, const AlertSettings &alerts)
+                                     const ZonedDateTime &now, const AlertSettings &alerts)
 {
     RefreshMemo fresh;
     return computeRefreshPass(rows, settings, now, fresh, alerts);
 }
 
 RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSnapshot &settings,
-                                     DateTime now, RefreshMemo &memo, const AlertSettings &alerts)
+                                     const ZonedDateTime &now, RefreshMemo &memo, const AlertSettings &alerts)
 {
     RefreshPassResult result;
     result.rows.reserve(rows.size());
@@ -54,15 +62,15 @@ RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSna
             known.filled = true;
             known.name = row.name;
             known.startText = row.startTime;
-            known.start = textToDateTime(row.startTime);
+            known.start = startMoment(row.startTime);
             known.tariff = readTariff(settings, row.name);
         }
         // Counted from the year 100 the figures would only mislead.
-        if (known.start == MinDateTime) {
+        if (known.start.local == MinDateTime) {
             result.rows.append({true, kUnreadable, kUnreadable});
             continue;
         }
-        const double seconds = timeDifference(now, known.start, TimeUnit::Seconds);
+        const double seconds = elapsedSeconds(known.start, now);
         // Minutes are truncated from the same difference as the seconds, so
         // the fee never runs ahead of the duration shown beside it.
         const std::int32_t minutes = realToInt(seconds / 60.0);
@@ -85,7 +93,7 @@ RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSna
 }
 
 RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, SettingsReader &settings,
-                                     DateTime now, RefreshMemo &memo, const AlertSettings &alerts)
+                                     const ZonedDateTime &now, RefreshMemo &memo, const AlertSettings &alerts)
 {
     if (settings.changed())
         memo.clear();

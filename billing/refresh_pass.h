@@ -62,12 +62,13 @@ public:
 
 private:
     friend RefreshPassResult computeRefreshPass(const QList<RefreshRow> &, const IniSnapshot &,
-                                                DateTime, RefreshMemo &, const AlertSettings &);
+                                                const ZonedDateTime &, RefreshMemo &,
+                                                const AlertSettings &);
     struct Row {
         bool filled = false;
         QByteArray name;
         QByteArray startText;
-        DateTime start = 0;
+        ZonedDateTime start;
         Tariff tariff;
         bool hasFee = false;
         std::int32_t minutes = 0;
@@ -82,21 +83,22 @@ private:
 };
 
 // A row is running when its status is "使用中" byte for byte; its elapsed
-// time runs from its start-time text to `now`. When that text does not read
+// time runs from the moment its start-time text denotes (by the local zone's
+// rules, see utcOffsetOfLocal) to `now`. When that text does not read
 // as a date-time, duration and fee both read "无法识别". Duration and fee
 // describe the same moment: the fee is that of the elapsed whole minutes.
 // The tariff of each running row is read from `settings` by the row's name,
 // once for the fee, its hint and the alert phase (alertPhaseFor under
 // `alerts`; None without a readable start time).
 RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSnapshot &settings,
-                                     DateTime now, const AlertSettings &alerts = {});
+                                     const ZonedDateTime &now, const AlertSettings &alerts = {});
 // The same, reusing and refilling what the memo holds from the last pass;
 // the results are those of the pass without memo.
 RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSnapshot &settings,
-                                     DateTime now, RefreshMemo &memo, const AlertSettings &alerts = {});
+                                     const ZonedDateTime &now, RefreshMemo &memo, const AlertSettings &alerts = {});
 // The same with the settings as the reader last read them (after its
 // update()): the memo is cleared when they changed, the content is parsed
 // only when the memo cannot answer every look-up, and the parse is dropped
 // afterwards, so that between passes only the file's bytes are held.
 RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, SettingsReader &settings,
-                                     DateTime now, RefreshMemo &memo, const AlertSettings &alerts = {});
+                                     const ZonedDateTime &now, RefreshMemo &memo, const AlertSettings &alerts = {});

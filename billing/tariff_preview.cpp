@@ -94,7 +94,7 @@ std::optional<FeeChange> nextFeeChange(const Tariff &tariff, std::int32_t elapse
     return std::nullopt;
 }
 
-QByteArray nextFeeChangeText(const Tariff &tariff, DateTime start, DateTime now,
+QByteArray nextFeeChangeText(const Tariff &tariff, const ZonedDateTime &start, const ZonedDateTime &now,
                              std::int32_t elapsedMinutes)
 {
     const std::optional<FeeChange> change = nextFeeChange(tariff, elapsedMinutes);
@@ -106,9 +106,9 @@ QByteArray nextFeeChangeText(const Tariff &tariff, DateTime start, DateTime now,
     if (!change)
         return noChange;
     const bool rises = change->total > feeFor(tariff, elapsedMinutes).total;
-    const DateTime at = start + change->atMinute / double(kMinutesPerDay);
+    const DateTime at = zonedDateTimeAfter(start, std::int64_t(change->atMinute) * 60).local;
     const std::optional<CalendarFields> atFields = fieldsFromDateTime(at);
-    const std::optional<CalendarFields> nowFields = fieldsFromDateTime(now);
+    const std::optional<CalendarFields> nowFields = fieldsFromDateTime(now.local);
     const bool sameDay = atFields && nowFields && atFields->year == nowFields->year
             && atFields->month == nowFields->month && atFields->day == nowFields->day;
     const QByteArray when = sameDay

@@ -79,9 +79,10 @@ struct FeeChange {
 std::optional<FeeChange> nextFeeChange(const Tariff &tariff, std::int32_t elapsedMinutes);
 
 // The fee cell's hint for a use started at `start`, `now` being the moment
-// the elapsed minutes were taken from (GBK): '下次加费：19:33:09 起 ￥110';
+// the elapsed minutes were taken from (GBK): '下次加费：19:33:09 起 ￥110',
+// the local time of the moment the change falls on (by the zone's rules);
 // '下次降费：…' when the rule charges less from then on; the date goes
 // before the time when the change falls on another day than now
 // ('2025/07/05 00:03:09'). '费用不再变化' when there is no change.
-QByteArray nextFeeChangeText(const Tariff &tariff, DateTime start, DateTime now,
+QByteArray nextFeeChangeText(const Tariff &tariff, const ZonedDateTime &start, const ZonedDateTime &now,
                              std::int32_t elapsedMinutes);

@@ -5,16 +5,25 @@
 
 #include <QDateTime>
 
-#include <atomic>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
-#include <limits>
+#include <mutex>
+#include <string>
 #include <string_view>
 #include <utility>
 
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
+
+// The day that holds a second counted from 1970-01-01, rounded down.
+constexpr std::int64_t dayOfSecond(std::int64_t seconds)
+{
+    return (seconds >= 0 ? seconds : seconds - (kSecondsPerDay - 1)) / kSecondsPerDay;
+}
 
 // Days from 1970-01-01 to a proleptic Gregorian date, and back (the
 // well-known era-based algorithm; exact for every year of the range).
@@ -61,17 +70,122 @@ bool fieldsInRange(const CalendarFields &f)
            && f.minute <= 59 && f.second >= 0 && f.second <= 59;
 }
 
-// NaN marks "not fixed": one atomic word, so readers on the refresh thread
+// The fixed clock, if any; without an offset, the zone's rules give it one
+// when the clock is read. Behind a lock, so readers on the refresh thread
 // never see half of an update.
-std::atomic<double> fixedNow{std::numeric_limits<double>::quiet_NaN()};
+struct FixedClock {
+    std::mutex lock;
+    std::optional<DateTime> local;
+    std::optional<std::int32_t> utcOffset;
+};
 
-DateTime systemNow()
+FixedClock &fixedClock()
+{
+    static FixedClock clock;
+    return clock;
+}
+
+ZonedDateTime systemNow()
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QDate date = now.date();
     const QTime time = now.time();
-    return dateTimeFromFields({date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()})
-        .value_or(MinDateTime);
+    const DateTime local =
+        dateTimeFromFields({date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()})
+            .value_or(MinDateTime);
+    return ZonedDateTime(local, now.offsetFromUtc());
+}
+
+// Seconds from 1970-01-01 00:00:00 to the date-time on a clock that never
+// changes its offset; nullopt where fieldsFromDateTime has no fields.
+std::optional<std::int64_t> wallClockSeconds(DateTime value)
+{
+    const std::optional<CalendarFields> f = fieldsFromDateTime(value);
+    if (!f)
+        return std::nullopt;
+    return daysFromCivil(f->year, f->month, f->day) * kSecondsPerDay + f->hour * 3600 + f->minute * 60
+           + f->second;
+}
+
+// The inverse of wallClockSeconds: exact, where a sum of day fractions could
+// be one unit in the last place away from the value the fields give.
+DateTime dateTimeOfWallClockSeconds(std::int64_t seconds)
+{
+    const std::int64_t days = dayOfSecond(seconds);
+    const std::int64_t ofDay = seconds - days * kSecondsPerDay;
+    CalendarFields fields;
+    civilFromDays(days, fields);
+    fields.hour = int(ofDay / 3600);
+    fields.minute = int(ofDay / 60 % 60);
+    fields.second = int(ofDay % 60);
+    return dateTimeFromFields(fields).value_or(MinDateTime);
+}
+
+// The offset from UTC in force at a moment, as the system's zone rules give
+// it.
+std::int32_t systemUtcOffsetAt(std::int64_t instant)
+{
+    return QDateTime::fromSecsSinceEpoch(instant, Qt::LocalTime).offsetFromUtc();
+}
+
+// The offsets of whole UTC days that lie a day away from any change of
+// offset, so the live list does not ask the system for each of thousands of
+// start times (each question costs microseconds). Per thread, so the refresh
+// thread and the windows never wait for each other; emptied when TZ changes.
+class UtcOffsetCache {
+public:
+    std::int32_t offsetAt(std::int64_t instant)
+    {
+        forgetOtherZone();
+        const std::int64_t day = dayOfSecond(instant);
+        Entry &entry = m_entries[std::size_t(day) % m_entries.size()];
+        if (entry.filled && entry.day == day)
+            return entry.offset;
+        // Equal offsets a day before and a day after the day: no change in
+        // between (no zone changes its offset twice within three days).
+        const std::int32_t before = systemUtcOffsetAt((day - 1) * kSecondsPerDay);
+        const std::int32_t after = systemUtcOffsetAt((day + 2) * kSecondsPerDay);
+        if (before != after)
+            return systemUtcOffsetAt(instant);
+        entry = Entry{true, day, before};
+        return before;
+    }
+
+private:
+    struct Entry {
+        bool filled = false;
+        std::int64_t day = 0;
+        std::int32_t offset = 0;
+    };
+
+    void forgetOtherZone()
+    {
+        const char *zone = std::getenv("TZ");
+        const bool hasZone = zone != nullptr;
+        if (hasZone == m_hasZone && (!hasZone || m_zone == zone))
+            return;
+        m_hasZone = hasZone;
+        m_zone = hasZone ? zone : "";
+        m_entries.fill(Entry{});
+    }
+
+    bool m_hasZone = false;
+    std::string m_zone;
+    std::array<Entry, 64> m_entries{};
+};
+
+std::int32_t utcOffsetAt(std::int64_t instant)
+{
+    thread_local UtcOffsetCache cache;
+    return cache.offsetAt(instant);
+}
+
+// A span in days as whole units: the small addend absorbs the rounding error
+// of the subtraction, so a span of whole units never truncates to one unit
+// less.
+double wholeUnits(double units)
+{
+    return realToInt(units + 5.787037037037037e-6);
 }
 
 // The reader of date-time texts: one pass from left to right over the folded
@@ -156,15 +270,99 @@ std::optional<CalendarFields> fieldsFromDateTime(DateTime value)
     return fields;
 }
 
+ZonedDateTime::ZonedDateTime(DateTime localDateTime)
+    : local(localDateTime), utcOffset(utcOffsetOfLocal(localDateTime))
+{
+}
+
+std::int32_t utcOffsetOfLocal(DateTime local)
+{
+    const std::optional<std::int64_t> wall = wallClockSeconds(local);
+    if (!wall)
+        return 0;
+    // A day either side of the wall-clock time read as UTC lies beyond any
+    // change of offset that could make this time ambiguous or skipped.
+    const std::int32_t before = utcOffsetAt(*wall - kSecondsPerDay);
+    const std::int32_t after = utcOffsetAt(*wall + kSecondsPerDay);
+    if (before == after)
+        return before;
+    const auto denotes = [&](std::int32_t offset) { return utcOffsetAt(*wall - offset) == offset; };
+    // Read at the larger offset, a time shown twice is the earlier moment.
+    const std::int32_t larger = std::max(before, after);
+    const std::int32_t smaller = std::min(before, after);
+    if (denotes(larger))
+        return larger;
+    if (denotes(smaller))
+        return smaller;
+    // Skipped by the clock: counted on at the offset before the gap.
+    return before;
+}
+
+double elapsedSeconds(const ZonedDateTime &from, const ZonedDateTime &to)
+{
+    // Equal offsets add an exact zero: the result is the wall-clock
+    // difference bit for bit, as timeDifference gives it.
+    return wholeUnits((to.local - from.local) * 86400.0 + double(from.utcOffset - to.utcOffset));
+}
+
+ZonedDateTime zonedDateTimeAfter(const ZonedDateTime &from, std::int64_t seconds)
+{
+    const std::optional<std::int64_t> wall = wallClockSeconds(from.local);
+    const std::int32_t offset = wall ? utcOffsetAt(*wall - from.utcOffset + seconds) : from.utcOffset;
+    // At an unchanged offset, the sum the wall clock alone would give, as
+    // before there were zone rules; across a change, the exact fields.
+    if (offset == from.utcOffset)
+        return ZonedDateTime(from.local + double(seconds) / 86400.0, offset);
+    return ZonedDateTime(dateTimeOfWallClockSeconds(*wall + seconds + (offset - from.utcOffset)), offset);
+}
+
+bool isEarlier(const ZonedDateTime &a, const ZonedDateTime &b)
+{
+    // Rounded to whole seconds first: the difference of two day fractions
+    // carries a rounding error that an offset's change must not tip over.
+    return std::llround((b.local - a.local) * 86400.0) + (a.utcOffset - b.utcOffset) > 0;
+}
+
+ZonedDateTime currentZonedDateTime()
+{
+    FixedClock &fixed = fixedClock();
+    std::optional<DateTime> local;
+    std::optional<std::int32_t> offset;
+    {
+        const std::lock_guard guard(fixed.lock);
+        local = fixed.local;
+        offset = fixed.utcOffset;
+    }
+    if (!local)
+        return systemNow();
+    return offset ? ZonedDateTime(*local, *offset) : ZonedDateTime(*local);
+}
+
 DateTime currentDateTime()
 {
-    const double fixed = fixedNow.load();
-    return std::isnan(fixed) ? systemNow() : fixed;
+    FixedClock &fixed = fixedClock();
+    {
+        const std::lock_guard guard(fixed.lock);
+        if (fixed.local)
+            return *fixed.local;
+    }
+    return systemNow().local;
 }
 
 void setFixedCurrentDateTime(std::optional<DateTime> value)
 {
-    fixedNow.store(value.value_or(std::numeric_limits<double>::quiet_NaN()));
+    FixedClock &fixed = fixedClock();
+    const std::lock_guard guard(fixed.lock);
+    fixed.local = value;
+    fixed.utcOffset.reset();
+}
+
+void setFixedCurrentZonedDateTime(std::optional<ZonedDateTime> value)
+{
+    FixedClock &fixed = fixedClock();
+    const std::lock_guard guard(fixed.lock);
+    fixed.local = value ? std::optional<DateTime>(value->local) : std::nullopt;
+    fixed.utcOffset = value ? std::optional<std::int32_t>(value->utcOffset) : std::nullopt;
 }
 
 DateTime textToDateTime(const QByteArray &s)
@@ -192,7 +390,5 @@ DateTime textToDateTime(const QByteArray &s)
 double timeDifference(DateTime t1, DateTime t2, TimeUnit unit)
 {
     const double unitsPerDay = unit == TimeUnit::Seconds ? 86400.0 : 1440.0;
-    // The small addend absorbs the rounding error of the subtraction, so a
-    // span of whole units never truncates to one unit less.
-    return realToInt((t1 - t2) * unitsPerDay + 5.787037037037037e-6);
+    return wholeUnits((t1 - t2) * unitsPerDay);
 }

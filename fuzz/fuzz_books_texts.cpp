@@ -71,7 +71,7 @@ void readBackBill(std::int32_t seconds, const Tariff &tariff)
                                  intToText(tariff.minimumUnit), intToText(tariff.overtimePrice)};
     const HistoryRecord bill = computeBill("A01", stored, now);
     // The bill's own reading of the clock.
-    const std::int32_t elapsed = realToInt(timeDifference(now, startTime, TimeUnit::Seconds));
+    const std::int32_t elapsed = realToInt(elapsedSeconds(startTime, now));
     const Fee fee = feeFor(tariff, elapsed / 60);
 
     const QList<QByteArray> fields(bill.fields.begin(), bill.fields.end());

@@ -252,4 +252,78 @@ TEST_F(FixedClock, IsSafeWhileAnotherThreadReads)
     EXPECT_EQ(unexpected.load(), 0);
 }
 
+// The rules of a zone with daylight saving time: Europe/Berlin changes from
+// 02:00 CET (+1 h) to 03:00 CEST (+2 h) on 2026-03-29 and from 03:00 CEST
+// back to 02:00 CET on 2026-10-25.
+struct OffsetCase {
+    const char *name;
+    const char *zone;
+    DateTime local;
+    std::int32_t offset;
+};
+
+TEST(ZoneRules, PlaceEachLocalTimeAtOneOffset)
+{
+    const OffsetCase cases[] = {
+        {"winter", "Europe/Berlin", at(2026, 1, 15, 12), 3600},
+        {"summer", "Europe/Berlin", at(2026, 7, 1, 12), 7200},
+        {"last second before the spring gap", "Europe/Berlin", at(2026, 3, 29, 1, 59, 59), 3600},
+        {"skipped: first second of the gap", "Europe/Berlin", at(2026, 3, 29, 2), 3600},
+        {"skipped: last second of the gap", "Europe/Berlin", at(2026, 3, 29, 2, 59, 59), 3600},
+        {"first second after the gap", "Europe/Berlin", at(2026, 3, 29, 3), 7200},
+        {"last second before the repeated hour", "Europe/Berlin", at(2026, 10, 25, 1, 59, 59), 7200},
+        {"repeated hour's first second: first occurrence", "Europe/Berlin", at(2026, 10, 25, 2), 7200},
+        {"repeated hour's last second: first occurrence", "Europe/Berlin", at(2026, 10, 25, 2, 59, 59), 7200},
+        {"first second after the repeated hour", "Europe/Berlin", at(2026, 10, 25, 3), 3600},
+        {"no daylight saving time", "Asia/Shanghai", at(2026, 7, 1, 12), 28800},
+        {"no daylight saving time in March either", "Asia/Shanghai", at(2026, 3, 29, 2, 30), 28800},
+    };
+    for (const OffsetCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LocalTimeZone zone(c.zone);
+        EXPECT_EQ(utcOffsetOfLocal(c.local), c.offset);
+        EXPECT_EQ(ZonedDateTime(c.local), ZonedDateTime(c.local, c.offset));
+    }
+}
+
+TEST(ZoneRules, GiveTheElapsedSecondsBetweenTheMoments)
+{
+    const LocalTimeZone zone("Europe/Berlin");
+    // 01:30 CET to 03:30 CEST: one real hour over two on the wall clock.
+    EXPECT_EQ(elapsedSeconds(at(2026, 3, 29, 1, 30), at(2026, 3, 29, 3, 30)), 3600);
+    // 02:40 CEST to the second 02:50, in CET.
+    EXPECT_EQ(elapsedSeconds(at(2026, 10, 25, 2, 40), ZonedDateTime(at(2026, 10, 25, 2, 50), 3600)), 4200);
+    EXPECT_TRUE(isEarlier(at(2026, 10, 25, 2, 50), ZonedDateTime(at(2026, 10, 25, 2, 10), 3600)));
+    EXPECT_FALSE(isEarlier(at(2026, 10, 25, 2, 10), at(2026, 10, 25, 2, 10)));
+    // Equal offsets: the wall-clock difference, as timeDifference gives it.
+    EXPECT_EQ(elapsedSeconds(at(2026, 7, 1, 12), at(2026, 7, 1, 11, 59)),
+              timeDifference(at(2026, 7, 1, 11, 59), at(2026, 7, 1, 12), TimeUnit::Seconds));
+}
+
+TEST(ZoneRules, GiveTheLocalTimeOfALaterMoment)
+{
+    const LocalTimeZone zone("Europe/Berlin");
+    EXPECT_EQ(zonedDateTimeAfter(ZonedDateTime(at(2026, 3, 29, 1, 30), 3600), 3600),
+              ZonedDateTime(at(2026, 3, 29, 3, 30), 7200));
+    EXPECT_EQ(zonedDateTimeAfter(ZonedDateTime(at(2026, 10, 25, 2, 30), 7200), 3600),
+              ZonedDateTime(at(2026, 10, 25, 2, 30), 3600));
+    const DateTime summer = at(2026, 7, 1, 12);
+    EXPECT_EQ(zonedDateTimeAfter(summer, 61 * 60).local, summer + 61 / 1440.0);
+}
+
+TEST_F(FixedClock, KeepsAGivenOffsetAndReadsTheRealOne)
+{
+    const LocalTimeZone zone("Europe/Berlin");
+    const ZonedDateTime secondPass(at(2026, 10, 25, 2, 10), 3600);
+    setFixedCurrentZonedDateTime(secondPass);
+    EXPECT_EQ(currentZonedDateTime(), secondPass);
+    EXPECT_EQ(currentDateTime(), secondPass.local);
+    setFixedCurrentDateTime(secondPass.local);
+    EXPECT_EQ(currentZonedDateTime(), ZonedDateTime(secondPass.local, 7200));
+
+    setFixedCurrentZonedDateTime(std::nullopt);
+    const ZonedDateTime now = currentZonedDateTime();
+    EXPECT_EQ(now.utcOffset, QDateTime::currentDateTime().offsetFromUtc());
+}
+
 } // namespace

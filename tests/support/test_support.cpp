@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include <csignal>
+#include <ctime>
 #include <sys/resource.h>
 
 QByteArray gbk(const char *utf8)
@@ -134,4 +135,20 @@ FileSizeLimit::~FileSizeLimit()
     ::getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = rlim_t(m_before);
     ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+LocalTimeZone::LocalTimeZone(const char *zone)
+    : m_hadZone(qEnvironmentVariableIsSet("TZ")), m_zoneBefore(qgetenv("TZ"))
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+LocalTimeZone::~LocalTimeZone()
+{
+    if (m_hadZone)
+        qputenv("TZ", m_zoneBefore);
+    else
+        qunsetenv("TZ");
+    tzset();
 }

@@ -81,3 +81,17 @@ public:
 private:
     qint64 m_before = 0;
 };
+
+// While it lives, the process's local time zone is the named one (TZ, as in
+// "Europe/Berlin"); the zone before comes back afterwards.
+class LocalTimeZone {
+public:
+    explicit LocalTimeZone(const char *zone);
+    ~LocalTimeZone();
+    LocalTimeZone(const LocalTimeZone &) = delete;
+    LocalTimeZone &operator=(const LocalTimeZone &) = delete;
+
+private:
+    bool m_hadZone = false;
+    QByteArray m_zoneBefore;
+};
