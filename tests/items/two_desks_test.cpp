@@ -5,8 +5,10 @@
 // item runs twice and every file is whole.
 //
 // Each desk was started in a month of its own, so each appends to its own
-// month file and every look-up must search the other's. KORAVEL_DESK_COMMANDS
-// sets the commands per desk (2,000 by default).
+// month file and every look-up must search the other's. Each start time is
+// used once (the desks take turns at the seconds of a May morning), so that
+// a use is known by its start time alone and every start can succeed.
+// KORAVEL_DESK_COMMANDS sets the commands per desk (2,000 by default).
 
 #include "billing/bill.h"
 #include "billing/start_timing.h"
@@ -79,11 +81,19 @@ QList<QByteArray> idleItemsIn(const IniSnapshot &list)
     return idle;
 }
 
+// The start time of the desk's nth command: seconds of their own for each of
+// the two desks.
+QByteArray startTimeOf(int desk, int n)
+{
+    const DateTime firstStart = *dateTimeFromFields({2026, 5, 1, 8, 0, 0});
+    return startTimeText(firstStart + (2.0 * n + desk) / 86400.0);
+}
+
 // One operator at one desk: commands chosen at random on the list as last
 // read, with a short pause between the look and the command.
-void runDesk(const Desk &desk, unsigned seed, int commands)
+void runDesk(const Desk &desk, int deskIndex, int commands)
 {
-    std::mt19937 random(seed);
+    std::mt19937 random(20261213u + unsigned(deskIndex));
     const auto chance = [&](int percent) { return int(random() % 100) < percent; };
     QFile log(platformPath(desk.log));
     if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
@@ -117,7 +127,7 @@ void runDesk(const Desk &desk, unsigned seed, int commands)
                     note("W " + name + ' ' + target + ' ' + seen.startTime);
             }
         } else if (chance(80)) {
-            const QByteArray start = startTimeText(currentDateTime());
+            const QByteArray start = startTimeOf(deskIndex, n);
             if (recordStartTiming(desk.settings, seen, start, desk.history))
                 note("S " + name + ' ' + start);
         } else if (chance(50)) {
@@ -130,8 +140,8 @@ void runDesk(const Desk &desk, unsigned seed, int commands)
     _exit(0);
 }
 
-// A use is known here by its start time: at most a few start in one second,
-// and a switch keeps it. Counts of uses by start time.
+// A use is known here by its start time, which a switch keeps. Counts of uses
+// by start time.
 using UsesByStart = QHash<QByteArray, int>;
 
 TEST(TwoDesks, NoUseIsLostOrBilledTwiceAndEveryFileStaysWhole)
@@ -154,7 +164,7 @@ TEST(TwoDesks, NoUseIsLostOrBilledTwiceAndEveryFileStaysWhole)
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0)
-            runDesk(desks[d], 20261213u + unsigned(d), commands);
+            runDesk(desks[d], int(d), commands);
         children.append(child);
     }
     for (const pid_t child : children) {
