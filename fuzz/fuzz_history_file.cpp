@@ -73,7 +73,7 @@ void checkDamageStaysOnItsLine(const QByteArray &bytes, const HistoryReading &pl
     if (zero < 0)
         return;
     QList<QList<QByteArray>> before;
-    for (const QByteArray &line : splitText(bytes.left(zero), kLineEnd))
+    for (const QByteArray &line : historyLines(bytes.left(zero)))
         before.append(splitText(line, "@"));
     require(plain.records.mid(0, before.size()) == before);
 }

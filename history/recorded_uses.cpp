@@ -91,9 +91,10 @@ std::optional<QDateTime> qtDateTime(DateTime value)
 // be in one before the use's start (a copy started months ago). So: the files
 // from the month of the earliest start through the current month (the latest
 // of the clock's month, historyPath's and the latest start's, so a clock set
-// back still reaches the files being written), and an earlier file only when it has been written
-// to since the earliest start (a day's leeway for another desk's clock). A
-// start that does not read gives the month before historyPath's.
+// back still reaches the files being written), and an earlier file only when
+// it has been written to since the earliest start (a day's leeway for another
+// desk's clock). A start that does not read gives the month before
+// historyPath's.
 class MonthFilesToSearch {
 public:
     MonthFilesToSearch(MonthNumber written, const QList<QByteArray> &startTimes)
