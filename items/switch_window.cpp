@@ -66,18 +66,19 @@ void SwitchWindow::confirm()
     if (chosen < 0)
         return;
     const QByteArray target = m_targetCombo->itemData(chosen).toByteArray();
-    const Result switched = switchItem(storagePaths().settingsFilePath, m_source, target,
+    const Result written = switchItem(storagePaths().settingsFilePath, m_source, target,
                                        storagePaths().historyFilePath);
     emit itemStoreChanged();
-    if (!switched) {
+    if (!written) {
         warningBox(QStringLiteral("切换没有完成，请在列表中核对“") + gbkToUnicode(m_source.name)
                            + QStringLiteral("”和“") + gbkToUnicode(target)
-                           + QStringLiteral("”两个项目的状态。\n") + switched.message(),
+                           + QStringLiteral("”两个项目的状态。\n") + written.message(),
                    windowTitle(), this);
         // Some keys may already have moved; repeating the switch from this
         // window would move them again.
         reject();
         return;
     }
+    emit switched(m_source.name, target);
     accept();
 }

@@ -24,6 +24,8 @@ public:
 signals:
     // The settings file was changed; the item list should be read again.
     void itemStoreChanged();
+    // The use moved from source to target, and their tariffs were exchanged.
+    void switched(const QByteArray &source, const QByteArray &target);
 
 private:
     void buildLayout();

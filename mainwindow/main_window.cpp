@@ -220,6 +220,29 @@ void MainWindow::buildStatusBar()
         bar->addWidget(label);
         m_statusParts[part] = label;
     }
+    // Additive: the specified parts keep their places; the notice takes the
+    // rest of the bar and is empty until a command has something to tell.
+    m_notice = new QLabel(bar);
+    m_notice->setObjectName(QStringLiteral("noticeLabel"));
+    m_notice->setFont(uiFont(kButtonFontPixels));
+    m_notice->setMinimumWidth(0);
+    m_notice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bar->addWidget(m_notice, 1);
+    m_noticeTimer = new QTimer(this);
+    m_noticeTimer->setSingleShot(true);
+    m_noticeTimer->setInterval(kNoticeMilliseconds);
+    connect(m_noticeTimer, &QTimer::timeout, this, [this] { showNotice({}); });
+}
+
+void MainWindow::showNotice(const QString &text)
+{
+    m_notice->setText(text);
+    // The bar may be narrower than the text: the whole of it on hover.
+    m_notice->setToolTip(text);
+    if (text.isEmpty())
+        m_noticeTimer->stop();
+    else
+        m_noticeTimer->start();
 }
 
 void MainWindow::buildMenu()
@@ -415,6 +438,12 @@ void MainWindow::openSwitch()
         return;
     targetItemName() = selectedName();
     SwitchWindow window(this);
+    // The switch also exchanges the two items' tariffs, by design: say so,
+    // so that a room does not keep a table's price unnoticed.
+    connect(&window, &SwitchWindow::switched, this, [this](const QByteArray &source, const QByteArray &target) {
+        showNotice(QStringLiteral("已把【%1】的计时移到【%2】；两个项目的收费标准已互换")
+                           .arg(gbkToUnicode(source), gbkToUnicode(target)));
+    });
     runItemStoreWindow(window);
 }
 

@@ -24,6 +24,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTableView;
+class QTimer;
 class RefreshLoop;
 
 // The program's main window: the list of all items with their status,
@@ -58,6 +59,11 @@ public:
     QAction *menuAction(MenuCommand command) const { return m_menuActions[command]; }
     // The status bar's six parts, left to right.
     QLabel *statusPart(int part) const { return m_statusParts[part]; }
+    // A line in the status bar's free space right of the six parts, telling
+    // what a command just did; it clears itself after kNoticeMilliseconds.
+    void showNotice(const QString &text);
+    QLabel *noticeLabel() const { return m_notice; }
+    static constexpr int kNoticeMilliseconds = 15000;
 
     // The selected row, or -1.
     int selectedRow() const;
@@ -121,6 +127,8 @@ private:
     AnchorLayout *m_formLayout = nullptr;
     std::array<QAction *, MenuCommandCount> m_menuActions{};
     std::array<QLabel *, 6> m_statusParts{};
+    QLabel *m_notice = nullptr;
+    QTimer *m_noticeTimer = nullptr;
     QList<QPointer<QWidget>> m_historyWindows;
     std::unique_ptr<RefreshLoop> m_refreshLoop;
     SettingsReader m_settings;

@@ -163,6 +163,9 @@ void TestEndToEnd::addTimeSwitchAndCheckOut()
     QVERIFY(moveToB02.done());
     QCOMPARE(statusOf("A01"), QByteArray(storedtext::kIdle));
     QCOMPARE(statusOf("B02"), QByteArray(storedtext::kInUse));
+    // The tariffs moved too, and the status bar says so, beside the counts.
+    QCOMPARE(m_main->noticeLabel()->text(), QStringLiteral("已把【A01】的计时移到【B02】；两个项目的收费标准已互换"));
+    QVERIFY(m_main->noticeLabel()->geometry().left() >= m_main->statusPart(5)->geometry().right());
 
     WhenModalOpens<CheckoutWindow> confirm([](CheckoutWindow *window) {
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("value%1").arg(int(HistoryRecord::TotalFee)))->text(),

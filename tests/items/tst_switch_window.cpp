@@ -113,11 +113,14 @@ void TestSwitchWindow::switchMovesTheUseAndExchangesTheTariffs()
 {
     openSwitch("A01");
     QSignalSpy changed(m_window.get(), &SwitchWindow::itemStoreChanged);
+    QSignalSpy switched(m_window.get(), &SwitchWindow::switched);
 
     chooseWithKeyboard(QStringLiteral("包间-豪华"));
     QTest::mouseClick(confirmButton(), Qt::LeftButton);
 
     QCOMPARE(changed.count(), 1);
+    QCOMPARE(switched.count(), 1);
+    QCOMPARE(switched.first(), (QVariantList{QByteArray("A01"), gbk("包间-豪华")}));
     QVERIFY(!m_window->isVisible());
     QVERIFY(targetItemName().isEmpty());
     // Every value changes in place; nothing else in the file moves.
@@ -157,6 +160,7 @@ void TestSwitchWindow::aFailedWriteIsReported()
 {
     openSwitch("A01");
     QSignalSpy changed(m_window.get(), &SwitchWindow::itemStoreChanged);
+    QSignalSpy switched(m_window.get(), &SwitchWindow::switched);
     chooseWithKeyboard(QStringLiteral("B4"));
     // The file turns into a folder behind the window's back: no rewrite can
     // replace it.
@@ -172,6 +176,7 @@ void TestSwitchWindow::aFailedWriteIsReported()
                      && text.contains(QStringLiteral("ROOMSETTING.ini")),
              qPrintable(text));
     QCOMPARE(changed.count(), 1);
+    QCOMPARE(switched.count(), 0);
     QVERIFY(!m_window->isVisible());
     QVERIFY(targetItemName().isEmpty());
 }
