@@ -7,6 +7,7 @@
 #include "foundation/datetime.h"
 #include "foundation/storage_paths.h"
 #include "mainwindow/ui_fonts.h"
+#include "widgets/window_keys.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -123,6 +124,7 @@ StatisticsWindow::StatisticsWindow(QWidget *parent, const std::optional<BooksPer
             &StatisticsWindow::computeChosenPeriod);
     connect(m_todayButton, &QPushButton::clicked, this, [this] { showPeriod(today()); });
     connect(m_exportButton, &QPushButton::clicked, this, &StatisticsWindow::exportTables);
+    closeWithEscapeAndCtrlW(this);
     computeChosenPeriod();
 }
 

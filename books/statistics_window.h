@@ -23,7 +23,8 @@ class QTableView;
 // by any column, a bar chart of the takings per day (per month), how many
 // lines could not be counted, and exports both tables to one CSV file. The
 // figures are computed off the GUI thread; only the latest choice is shown.
-// Non-modal; waits for a computation still running when it goes.
+// Non-modal; Esc and Ctrl+W close it. Waits for a computation still running
+// when it goes.
 class StatisticsWindow : public QWidget {
     Q_OBJECT
 public:

@@ -10,6 +10,7 @@
 #include "receipts/receipt_menu.h"
 #include "widgets/anchor_layout.h"
 #include "widgets/screen_fit.h"
+#include "widgets/window_keys.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -45,6 +46,7 @@ HistoryWindow::HistoryWindow(QWidget *parent) : QWidget(parent)
 {
     buildLayout();
     fillMonthList();
+    closeWithEscapeAndCtrlW(this);
 }
 
 void HistoryWindow::showEvent(QShowEvent *event)

@@ -18,7 +18,8 @@ class HistoryBooksPanel;
 // records appear when it is read, and only the latest choice is shown. The
 // list of months is made when the window is built. Only reads; non-modal, the
 // owner decides its lifetime. It opens at its default size where the screen
-// has room and otherwise fits the screen; the table follows its size.
+// has room and otherwise fits the screen; the table follows its size. Esc and
+// Ctrl+W close it.
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:

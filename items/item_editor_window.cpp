@@ -9,11 +9,11 @@
 #include "items/item_commands.h"
 #include "items/tariff_preview_panel.h"
 #include "mainwindow/ui_fonts.h"
+#include "widgets/integer_box.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 namespace {
 
@@ -32,14 +32,6 @@ QLineEdit *addEdit(QWidget *parent, QRect geometry, const QString &objectName)
     edit->setGeometry(geometry);
     edit->setFont(uiFont(14));
     return edit;
-}
-
-// Typed characters other than digits and "-" are ignored, as in an integer
-// box; whether the text is a whole number is decided on confirmation.
-void restrictToIntegerCharacters(QLineEdit *edit)
-{
-    static const QRegularExpression integerCharacters(QStringLiteral("[0-9-]*"));
-    edit->setValidator(new QRegularExpressionValidator(integerCharacters, edit));
 }
 
 } // namespace
@@ -98,7 +90,9 @@ void ItemEditorWindow::buildLayout()
         *row.edit = addEdit(this, {119, row.y, 151, 35}, QString::fromLatin1(row.objectName));
         caption->setBuddy(*row.edit);
         (*row.edit)->setAccessibleDescription(QString::fromUtf8(row.hint));
-        restrictToIntegerCharacters(*row.edit);
+        // Whether the text is a whole number in range is decided on
+        // confirmation, where the message names the field.
+        makeIntegerBox(*row.edit);
         // A label paints no background of its own, so the hint is transparent.
         addLabel(this, QString::fromUtf8(row.hint), {row.hintX, row.y + 36, 255, 20}, 12);
     }

@@ -5,10 +5,12 @@
 #include "foundation/datetime_format.h"
 #include "foundation/datetime.h"
 #include "foundation/storage_paths.h"
+#include "history/history_window.h"
 #include "tests/books/books_test_support.h"
 #include "tests/support/test_support.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -94,6 +96,8 @@ private slots:
     void exportWritesBothTablesAsPlainNumbers();
     void anEmptyHistoryGivesZeroes();
     void aBusyMonthsFiguresFitTheirPlaces();
+    void escapeAndCtrlWCloseItAndNotTheHistoryWindow_data();
+    void escapeAndCtrlWCloseItAndNotTheHistoryWindow();
 
 private:
     void open();
@@ -332,4 +336,37 @@ void TestStatisticsWindow::aBusyMonthsFiguresFitTheirPlaces()
 }
 
 QTEST_MAIN(TestStatisticsWindow)
+void TestStatisticsWindow::escapeAndCtrlWCloseItAndNotTheHistoryWindow_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << Qt::KeyboardModifiers();
+    QTest::newRow("Ctrl+W") << int(Qt::Key_W) << Qt::KeyboardModifiers(Qt::ControlModifier);
+}
+
+void TestStatisticsWindow::escapeAndCtrlWCloseItAndNotTheHistoryWindow()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    // Opened from the history window, as the program does, which the same keys
+    // close too.
+    HistoryWindow history;
+    history.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&history));
+    auto *statistics = new StatisticsWindow(&history);
+    QSignalSpy shown(statistics, &StatisticsWindow::booksShown);
+    statistics->show();
+    statistics->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(statistics));
+    QTRY_COMPARE(shown.count(), 1);
+    auto *chooser = statistics->findChild<QComboBox *>(QStringLiteral("periodChooser"));
+    chooser->setFocus();
+    QCOMPARE(QApplication::focusWidget(), chooser);
+
+    QTest::keyClick(chooser, Qt::Key(key), modifiers);
+
+    QVERIFY(!statistics->isVisible());
+    QVERIFY(history.isVisible());
+}
+
 #include "tst_statistics_window.moc"

@@ -5,8 +5,10 @@
 #include "tests/support/test_support.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTableView>
 #include <QTest>
@@ -45,6 +47,8 @@ private slots:
     void aMonthFileThatIsGoneShowsNoRecords();
     void aMonthFileThatCannotBeReadSaysWhy();
     void anEmptyHistoryFolderGivesAnEmptyList();
+    void escapeAndCtrlWCloseTheWindow_data();
+    void escapeAndCtrlWCloseTheWindow();
 
 private:
     void openHistory();
@@ -279,4 +283,38 @@ void TestHistoryWindow::anEmptyHistoryFolderGivesAnEmptyList()
 }
 
 QTEST_MAIN(TestHistoryWindow)
+void TestHistoryWindow::escapeAndCtrlWCloseTheWindow_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("Esc in the table") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << QStringLiteral("recordTable");
+    QTest::newRow("Ctrl+W in the table") << int(Qt::Key_W) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                         << QStringLiteral("recordTable");
+    // A text box keeps its own keys, but not these two.
+    QTest::newRow("Esc in the search box") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << QStringLiteral("searchBox");
+    QTest::newRow("Ctrl+W in the search box") << int(Qt::Key_W) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                              << QStringLiteral("searchBox");
+}
+
+void TestHistoryWindow::escapeAndCtrlWCloseTheWindow()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, focus);
+    writeMonth("202507.WD.txt", gbk(kExampleLine));
+    openHistory();
+    choose(QStringLiteral("202507.WD"));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto *focused = m_window->findChild<QWidget *>(focus);
+    QVERIFY(focused);
+    focused->setFocus();
+    QCOMPARE(QApplication::focusWidget(), focused);
+
+    QTest::keyClick(focused, Qt::Key(key), modifiers);
+
+    QVERIFY(!m_window->isVisible());
+}
+
 #include "tst_history_window.moc"

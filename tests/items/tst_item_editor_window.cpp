@@ -7,11 +7,15 @@
 #include "tests/items/gui_test_helpers.h"
 #include "tests/support/test_support.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -28,6 +32,8 @@ private slots:
     void anEmptyBoxKeepsTheWindowOpenWithoutAWord_data();
     void anEmptyBoxKeepsTheWindowOpenWithoutAWord();
     void tariffBoxesIgnoreTypedCharactersOtherThanDigitsAndMinus();
+    void tariffBoxesTakeIntegersAndExplainARefusal_data();
+    void tariffBoxesTakeIntegersAndExplainARefusal();
     void refusedInputIsExplainedAndWritesNothing_data();
     void refusedInputIsExplainedAndWritesNothing();
     void modifyRewritesTheTariffOfTheItem();
@@ -78,6 +84,7 @@ void TestItemEditorWindow::init()
 
 void TestItemEditorWindow::cleanup()
 {
+    QToolTip::hideText();
     m_editor.reset();
     m_storage.reset();
 }
@@ -173,6 +180,112 @@ void TestItemEditorWindow::tariffBoxesIgnoreTypedCharactersOtherThanDigitsAndMin
     QCOMPARE(box("nameEdit")->text(), QStringLiteral("A b.1"));
     QTest::keyClick(box("initialPeriodEdit"), Qt::Key_Backspace);
     QCOMPARE(box("initialPeriodEdit")->text(), QStringLiteral("24"));
+}
+
+namespace {
+
+// How text reaches a box: key by key, as one paste, or as the committed text
+// of an input method.
+enum class Entry { Typed, Pasted, Composed };
+
+void enterText(QLineEdit *box, Entry entry, const QString &text)
+{
+    switch (entry) {
+    case Entry::Typed:
+        typeText(box, text);
+        break;
+    case Entry::Pasted:
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Entry::Composed: {
+        QInputMethodEvent composed;
+        composed.setCommitString(text);
+        QApplication::sendEvent(box, &composed);
+        break;
+    }
+    }
+}
+
+// The tooltip window on screen, or null.
+QWidget *shownTip()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QTipLabel") && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Entry)
+
+void TestItemEditorWindow::tariffBoxesTakeIntegersAndExplainARefusal_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("explained");
+    const QString none;
+    QTest::newRow("typed digits and minus") << none << Entry::Typed << QStringLiteral("-7-0") << QStringLiteral("-7-0") << false;
+    QTest::newRow("typed point") << QStringLiteral("12") << Entry::Typed << QStringLiteral(".") << QStringLiteral("12") << true;
+    QTest::newRow("typed letter") << QStringLiteral("2") << Entry::Typed << QStringLiteral("x") << QStringLiteral("2") << true;
+    QTest::newRow("typed blank") << QStringLiteral("24") << Entry::Typed << QStringLiteral(" ") << QStringLiteral("24") << true;
+    QTest::newRow("typed Chinese") << QStringLiteral("24") << Entry::Typed << QStringLiteral("元") << QStringLiteral("24") << true;
+    QTest::newRow("typed into empty box") << none << Entry::Typed << QStringLiteral("a") << none << true;
+    QTest::newRow("typed full-width digits") << none << Entry::Typed << QStringLiteral("４５") << QStringLiteral("45") << false;
+    QTest::newRow("typed full-width 0 and 9") << none << Entry::Typed << QStringLiteral("０９") << QStringLiteral("09") << false;
+    QTest::newRow("typed full-width minus") << none << Entry::Typed << QStringLiteral("－５") << QStringLiteral("-5") << false;
+    QTest::newRow("typed full-width point") << QStringLiteral("12") << Entry::Typed << QStringLiteral("．") << QStringLiteral("12") << true;
+    // A paste is taken or refused whole: "12.5" never becomes 125.
+    QTest::newRow("pasted decimal") << none << Entry::Pasted << QStringLiteral("12.5") << none << true;
+    QTest::newRow("pasted decimal after digits") << QStringLiteral("7") << Entry::Pasted << QStringLiteral("12.5") << QStringLiteral("7") << true;
+    QTest::newRow("pasted letter inside") << none << Entry::Pasted << QStringLiteral("2x0") << none << true;
+    QTest::newRow("pasted with a blank") << none << Entry::Pasted << QStringLiteral(" 30") << none << true;
+    QTest::newRow("pasted with a unit") << none << Entry::Pasted << QStringLiteral("20元") << none << true;
+    QTest::newRow("pasted digits after digits") << QStringLiteral("1") << Entry::Pasted << QStringLiteral("20") << QStringLiteral("120") << false;
+    QTest::newRow("pasted full-width") << none << Entry::Pasted << QStringLiteral("１２０") << QStringLiteral("120") << false;
+    QTest::newRow("composed full-width") << none << Entry::Composed << QStringLiteral("４５") << QStringLiteral("45") << false;
+    QTest::newRow("composed full-width decimal") << none << Entry::Composed << QStringLiteral("１２．５") << none << true;
+    QTest::newRow("composed Chinese") << QStringLiteral("30") << Entry::Composed << QStringLiteral("元") << QStringLiteral("30") << true;
+}
+
+void TestItemEditorWindow::tariffBoxesTakeIntegersAndExplainARefusal()
+{
+    QFETCH(QString, before);
+    QFETCH(Entry, entry);
+    QFETCH(QString, entered);
+    QFETCH(QString, after);
+    QFETCH(bool, explained);
+    m_editor = openEditor();
+    m_editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_editor.get()));
+    QLineEdit *price = box("overtimePriceEdit");
+    price->setFocus();
+    price->setText(before);
+    QToolTip::hideText();
+    QTRY_VERIFY(!shownTip());
+
+    enterText(price, entry, entered);
+
+    QCOMPARE(price->text(), after);
+    QWidget *tip = shownTip();
+    QCOMPARE(tip != nullptr, explained);
+    if (!tip)
+        return;
+    QCOMPARE(QToolTip::text(), QStringLiteral("只能输入整数"));
+    // At the box: just under it, from its left edge.
+    const QRect boxArea(price->mapToGlobal(QPoint(0, 0)), price->size());
+    QVERIFY2(tip->y() > boxArea.center().y() && tip->y() <= boxArea.bottom() + 20,
+             qPrintable(QStringLiteral("tip at %1, box bottom %2").arg(tip->y()).arg(boxArea.bottom())));
+    QVERIFY2(qAbs(tip->x() - boxArea.left()) <= 20,
+             qPrintable(QStringLiteral("tip at %1, box left %2").arg(tip->x()).arg(boxArea.left())));
+    // The next key the box takes puts the tip away (after a tooltip's short
+    // fade, well before the tip's own time is up).
+    QTest::keyClick(price, Qt::Key_5);
+    QTRY_VERIFY_WITH_TIMEOUT(!shownTip(), 1000);
 }
 
 void TestItemEditorWindow::refusedInputIsExplainedAndWritesNothing_data()
