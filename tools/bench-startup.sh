@@ -13,7 +13,7 @@
 # (three sizes, to show how the cost grows), and none at all.
 #
 # Usage: tools/bench-startup.sh [BUILD_DIR] [RUNS] [--cpu SECONDS]
-#   BUILD_DIR holds app/Koravel and bench/bare_qt_window (default build/release,
+#   BUILD_DIR holds app/koravel and bench/bare_qt_window (default build/release,
 #   configured with -DKORAVEL_BUILD_BENCH=ON). KORAVEL_BENCH_CASES may name
 #   the cases to run (default "none sample 1000 10000 100000").
 set -euo pipefail
@@ -25,7 +25,7 @@ cpu_seconds=0
 if [ "${3:-}" = "--cpu" ]; then
     cpu_seconds=${4:-30}
 fi
-app=$build/app/Koravel
+app=$build/app/koravel
 bare=$build/bench/bare_qt_window
 for program in "$app" "$bare"; do
     [ -x "$program" ] || { echo "missing $program (build with -DKORAVEL_BUILD_BENCH=ON)" >&2; exit 1; }

@@ -12,7 +12,7 @@ packages=(
     fonts-wqy-microhei fonts-noto-cjk
     xvfb xauth xdotool imagemagick x11-utils
     qt6-qpa-plugins qt6-translations-l10n
-    dpkg-dev file desktop-file-utils appstream
+    dpkg-dev file desktop-file-utils appstream lintian
 )
 
 missing=()

@@ -7,4 +7,4 @@ tools/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DKORAVEL_BUILD_TESTS=OFF
 cmake --build build/release --target koravel
-exec build/release/app/Koravel "$@"
+exec build/release/app/koravel "$@"

@@ -74,7 +74,7 @@ void TestCommandLine::actions()
     QFETCH(CommandLineRequest::Action, action);
     QFETCH(QString, textPart);
     QVERIFY(QDir::setCurrent(m_dir.path()));
-    const CommandLineRequest request = parseCommandLine(QStringList{QStringLiteral("Koravel")} + arguments);
+    const CommandLineRequest request = parseCommandLine(QStringList{QStringLiteral("koravel")} + arguments);
     QCOMPARE(request.action, action);
     QVERIFY2(request.text.contains(textPart), qPrintable(request.text));
     QVERIFY(request.dataFolder.isEmpty());
@@ -98,7 +98,7 @@ void TestCommandLine::dataDirBecomesTheStorageFolder()
     QVERIFY(QDir::setCurrent(m_dir.path()));
     argument.replace(QStringLiteral("$TMP"), m_dir.path());
     const CommandLineRequest request = parseCommandLine(
-            {QStringLiteral("Koravel"), QStringLiteral("--data-dir"), argument});
+            {QStringLiteral("koravel"), QStringLiteral("--data-dir"), argument});
     QCOMPARE(request.action, CommandLineRequest::Run);
     const QString expected = QDir::cleanPath(m_dir.path() + QLatin1Char('/') + folder) + QLatin1Char('/');
     QCOMPARE(gbkToUnicode(request.dataFolder), expected);
@@ -121,7 +121,7 @@ void TestCommandLine::textOnlyRequestsNeedNoDisplay()
 {
     QFETCH(QList<QByteArray>, arguments);
     QFETCH(bool, textOnly);
-    QList<const char *> argv{"Koravel"};
+    QList<const char *> argv{"koravel"};
     for (const QByteArray &argument : arguments)
         argv.append(argument.constData());
     QCOMPARE(asksForTextOnly(int(argv.size()), argv.data()), textOnly);
