@@ -224,6 +224,7 @@ void MainWindow::buildStatusBar()
     // rest of the bar and is empty until a command has something to tell.
     m_notice = new QLabel(bar);
     m_notice->setObjectName(QStringLiteral("noticeLabel"));
+    m_notice->setAccessibleName(QStringLiteral("操作提示"));
     m_notice->setFont(uiFont(kButtonFontPixels));
     m_notice->setMinimumWidth(0);
     m_notice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
