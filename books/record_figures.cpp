@@ -55,11 +55,14 @@ QString minutesText(std::int64_t seconds)
     QString text = QString::number(hundredths / 100);
     const std::int64_t fraction = hundredths % 100;
     if (fraction != 0) {
-        text += QLatin1Char('.') + QStringLiteral("%1").arg(fraction, 2, 10, QLatin1Char('0'));
+        text += QLatin1Char('.');
+        text += QStringLiteral("%1").arg(fraction, 2, 10, QLatin1Char('0'));
         if (text.endsWith(QLatin1Char('0')))
             text.chop(1);
     }
-    return hundredths != 0 && seconds < 0 ? QLatin1Char('-') + text : text;
+    if (hundredths != 0 && seconds < 0)
+        text.prepend(QLatin1Char('-'));
+    return text;
 }
 
 QStringList recordFigures(const QStringList &shownTexts)

@@ -14,8 +14,8 @@ EmptyListNote::EmptyListNote(const QString &text, QAbstractItemView *view)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     view->viewport()->installEventFilter(this);
     if (QAbstractItemModel *model = view->model()) {
-        for (auto signal : {&QAbstractItemModel::modelReset, &QAbstractItemModel::layoutChanged})
-            connect(model, signal, this, &EmptyListNote::follow);
+        connect(model, &QAbstractItemModel::modelReset, this, &EmptyListNote::follow);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &EmptyListNote::follow);
         connect(model, &QAbstractItemModel::rowsInserted, this, &EmptyListNote::follow);
         connect(model, &QAbstractItemModel::rowsRemoved, this, &EmptyListNote::follow);
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 QStringList shownRecord(const char *used, const char *overtime, const char *initialFee,
@@ -50,7 +52,7 @@ TEST(RecordFigures, TheShownTextsAsNumbersInMinutesAndYuan)
 TEST(RecordFigures, MinutesRoundToTwoDecimalsWithoutTrailingZeros)
 {
     const std::pair<std::int64_t, const char *> cases[] = {
-        {0, "0"}, {60, "1"}, {90, "1.5"}, {29, "0.48"}, {3, "0.05"}, {6, "0.1"}, {-1, "-0.02"}, {-0, "0"},
+        {0, "0"}, {60, "1"}, {90, "1.5"}, {29, "0.48"}, {3, "0.05"}, {6, "0.1"}, {-1, "-0.02"},
         {86400LL * 366 * 100, "52704000"},
     };
     for (const auto &[seconds, text] : cases)
