@@ -9,7 +9,6 @@ class QAbstractItemView;
 // how to fill it. Follows the view's model as set at construction and its
 // size; passes mouse clicks through to the view.
 class EmptyListNote : public QLabel {
-    Q_OBJECT
 public:
     EmptyListNote(const QString &text, QAbstractItemView *view);
 
