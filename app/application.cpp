@@ -83,6 +83,37 @@ int answerInText(int argc, char *argv[])
     return finishCommandLine(parseCommandLine(QCoreApplication::arguments()));
 }
 
+// The command line read before the windowing system is up, so that a wrong
+// argument is answered on the terminal also where no window can open.
+struct EarlyReading {
+    CommandLineRequest request;
+    bool displayMayBeThere = true;
+};
+
+EarlyReading readCommandLineEarly(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    installQtTranslations(app);
+    const QStringList arguments = QCoreApplication::arguments();
+    return {parseCommandLine(withoutWindowingOptions(arguments)), displayMayBeThere(arguments)};
+}
+
+// A data folder that cannot be used: on the terminal, and in a message box,
+// since a start from the desktop menu has no terminal to read.
+int refuseDataFolder(const CommandLineRequest &request)
+{
+    const int status = finishCommandLine(request);
+    QApplication::setWindowIcon(appIcon());
+    warningBox(request.text, kProgramTitle, nullptr);
+    return status;
+}
+
+bool agreesToMakeDataFolder(const QString &folder)
+{
+    QApplication::setWindowIcon(appIcon());
+    return confirmBox(missingFolderQuestion(folder), kProgramTitle, nullptr);
+}
+
 } // namespace
 
 int runApplication(int argc, char *argv[])
@@ -91,6 +122,11 @@ int runApplication(int argc, char *argv[])
     nameApplication();
     if (asksForTextOnly(argc, argv))
         return answerInText(argc, argv);
+    const EarlyReading early = readCommandLineEarly(argc, argv);
+    const bool answeredInText = early.request.action == CommandLineRequest::Refuse
+            || (early.request.action == CommandLineRequest::RefuseFolder && !early.displayMayBeThere);
+    if (answeredInText)
+        return finishCommandLine(early.request);
 
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(KORAVEL_APP_ID));
@@ -98,7 +134,10 @@ int runApplication(int argc, char *argv[])
     installQtTranslations(app);
     // Qt's own options (-platform and the like) are gone from the arguments
     // by now.
-    const CommandLineRequest request = parseCommandLine(QCoreApplication::arguments());
+    CommandLineRequest request = parseCommandLine(QCoreApplication::arguments());
+    request = settleDataFolder(request, agreesToMakeDataFolder);
+    if (request.action == CommandLineRequest::RefuseFolder)
+        return refuseDataFolder(request);
     if (request.action != CommandLineRequest::Run)
         return finishCommandLine(request);
     setStorageFolderOverride(request.dataFolder);

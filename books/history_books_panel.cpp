@@ -2,6 +2,7 @@
 
 #include "books/books_period.h"
 #include "books/csv_export_dialog.h"
+#include "books/record_figures.h"
 #include "books/records_proxy_model.h"
 #include "foundation/codepage.h"
 #include "history/file_search.h"
@@ -94,7 +95,7 @@ void HistoryBooksPanel::openStatistics()
 
 void HistoryBooksPanel::exportShownRows()
 {
-    const QList<QStringList> rows = tableRows(*m_proxy, Qt::DisplayRole);
+    const QList<QStringList> rows = withRecordFigures(tableRows(*m_proxy, Qt::DisplayRole));
     const QString month = gbkToUnicode(fileBaseName(m_monthFile).left(6));
     exportCsvThroughDialog(window(), month + QStringLiteral("-记录.csv"), rows);
 }

@@ -12,7 +12,8 @@ class RecordsProxyModel;
 // The history window's part of the books, for the free space under its month
 // list: a search box that filters the records as typed, "营业统计" opening
 // the statistics window on the chosen month (a warning when its module cannot
-// be loaded), and "导出CSV" saving the rows shown. Puts a RecordsProxyModel
+// be loaded), and "导出CSV" saving the rows shown, their amounts also as
+// plain numbers (withRecordFigures). Puts a RecordsProxyModel
 // between the table and its model, and makes the column titles sort
 // (ascending, descending, file order).
 class HistoryBooksPanel : public QWidget {

@@ -18,6 +18,7 @@
 #include "items/switch_window.h"
 #include "mainwindow/item_alerts.h"
 #include "mainwindow/item_list_model.h"
+#include "widgets/empty_list_note.h"
 #include "mainwindow/item_list_rows.h"
 #include "mainwindow/ui_fonts.h"
 #include "preferences/preferences_window.h"
@@ -186,6 +187,9 @@ void MainWindow::buildList()
                               Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     m_list->setFont(uiFont(kListFontPixels));
     m_list->setModel(m_model);
+    // An empty list on a new data folder says how to begin, rather than
+    // looking as if the items were lost.
+    new EmptyListNote(QStringLiteral("还没有项目：点击“增加项目”或按 Ctrl+N 添加第一个项目"), m_list);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);

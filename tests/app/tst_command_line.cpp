@@ -9,6 +9,18 @@
 
 Q_DECLARE_METATYPE(CommandLineRequest::Action)
 
+namespace {
+
+QStringList words(std::initializer_list<const char *> texts)
+{
+    QStringList list;
+    for (const char *text : texts)
+        list.append(QString::fromUtf8(text));
+    return list;
+}
+
+} // namespace
+
 class TestCommandLine : public QObject {
     Q_OBJECT
 
@@ -22,6 +34,8 @@ private slots:
     void dataDirBecomesTheStorageFolder();
     void textOnlyRequestsNeedNoDisplay_data();
     void textOnlyRequestsNeedNoDisplay();
+    void windowingOptionsAreLeftToQt_data();
+    void windowingOptionsAreLeftToQt();
 
 private:
     QTemporaryDir m_dir;
@@ -51,21 +65,23 @@ void TestCommandLine::actions_data()
     QTest::newRow("-v") << QStringList{QStringLiteral("-v")} << CommandLineRequest::ShowVersion
                         << QStringLiteral("Koravel 1.2\n");
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << CommandLineRequest::Refuse
-                                    << QStringLiteral("bogus");
+                                    << QStringLiteral("未知选项：--bogus");
+    QTest::newRow("unknown short option") << QStringList{QStringLiteral("-x")} << CommandLineRequest::Refuse
+                                          << QStringLiteral("未知选项：-x");
     QTest::newRow("stray argument") << QStringList{QStringLiteral("ROOMSETTING.ini")}
                                     << CommandLineRequest::Refuse << QStringLiteral("ROOMSETTING.ini");
     QTest::newRow("data-dir without a folder") << QStringList{QStringLiteral("--data-dir")}
                                                << CommandLineRequest::Refuse << QStringLiteral("data-dir");
     QTest::newRow("data-dir empty") << QStringList{QStringLiteral("--data-dir="), }
-                                    << CommandLineRequest::Refuse << QStringLiteral("需要一个文件夹");
+                                    << CommandLineRequest::RefuseFolder << QStringLiteral("需要一个文件夹");
     QTest::newRow("data-dir a file") << QStringList{QStringLiteral("--data-dir"), QStringLiteral("/dev/null")}
-                                     << CommandLineRequest::Refuse << QStringLiteral("不是文件夹");
+                                     << CommandLineRequest::RefuseFolder << QStringLiteral("不是文件夹");
     QTest::newRow("data-dir below a file")
         << QStringList{QStringLiteral("--data-dir"), QStringLiteral("/dev/null/venue")}
-        << CommandLineRequest::Refuse << QStringLiteral("无法创建");
+        << CommandLineRequest::RefuseFolder << QStringLiteral("无法创建");
     // Stored as GBK, such a folder would be another one.
     QTest::newRow("data-dir not GBK") << QStringList{QStringLiteral("--data-dir"), QStringLiteral("场地😀")}
-                                      << CommandLineRequest::Refuse << QStringLiteral("GBK");
+                                      << CommandLineRequest::RefuseFolder << QStringLiteral("GBK");
 }
 
 void TestCommandLine::actions()
@@ -77,32 +93,101 @@ void TestCommandLine::actions()
     const CommandLineRequest request = parseCommandLine(QStringList{QStringLiteral("koravel")} + arguments);
     QCOMPARE(request.action, action);
     QVERIFY2(request.text.contains(textPart), qPrintable(request.text));
+    // A refused argument comes with the usage; a refused folder names the
+    // folder only.
+    QCOMPARE(request.text.contains(QStringLiteral("--data-dir <")),
+             action == CommandLineRequest::ShowHelp || action == CommandLineRequest::Refuse);
     QVERIFY(request.dataFolder.isEmpty());
+    QCOMPARE(finishCommandLine(request),
+             action == CommandLineRequest::Refuse || action == CommandLineRequest::RefuseFolder ? 2 : 0);
     QVERIFY(!QFileInfo::exists(m_dir.path() + QStringLiteral("/场地😀")));
 }
 
 void TestCommandLine::dataDirBecomesTheStorageFolder_data()
 {
-    QTest::addColumn<QString>("argument");
-    QTest::addColumn<QString>("folder");  // relative to the temporary folder
-    QTest::newRow("existing") << QStringLiteral("$TMP") << QString();
-    QTest::newRow("missing, made with its parents") << QStringLiteral("$TMP/U盘/第二场地") << QStringLiteral("U盘/第二场地");
-    QTest::newRow("relative") << QStringLiteral("venue2") << QStringLiteral("venue2");
-    QTest::newRow("trailing separator and dots") << QStringLiteral("$TMP/a/../b/") << QStringLiteral("b");
+    QTest::addColumn<QString>("argument");  // none: no --data-dir
+    QTest::addColumn<QString>("folder");    // relative to the temporary folder
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<CommandLineRequest::Action>("action");
+    QTest::newRow("no data-dir, never asked") << QString() << QString() << false << false
+                                              << CommandLineRequest::Run;
+    QTest::newRow("existing, not asked") << QStringLiteral("$TMP") << QString() << false << false
+                                         << CommandLineRequest::Run;
+    QTest::newRow("missing, agreed, made with its parents")
+        << QStringLiteral("$TMP/U盘/第二场地") << QStringLiteral("U盘/第二场地") << true << true
+        << CommandLineRequest::Run;
+    QTest::newRow("missing, refused, not made") << QStringLiteral("$TMP/U盘/第三场地")
+                                                << QStringLiteral("U盘/第三场地") << true << false
+                                                << CommandLineRequest::Decline;
+    QTest::newRow("relative") << QStringLiteral("venue2") << QStringLiteral("venue2") << true << true
+                              << CommandLineRequest::Run;
+    QTest::newRow("trailing separator and dots") << QStringLiteral("$TMP/a/../b/") << QStringLiteral("b")
+                                                 << true << true << CommandLineRequest::Run;
 }
 
 void TestCommandLine::dataDirBecomesTheStorageFolder()
 {
     QFETCH(QString, argument);
     QFETCH(QString, folder);
+    QFETCH(bool, asked);
+    QFETCH(bool, answer);
+    QFETCH(CommandLineRequest::Action, action);
     QVERIFY(QDir::setCurrent(m_dir.path()));
     argument.replace(QStringLiteral("$TMP"), m_dir.path());
-    const CommandLineRequest request = parseCommandLine(
-            {QStringLiteral("koravel"), QStringLiteral("--data-dir"), argument});
-    QCOMPARE(request.action, CommandLineRequest::Run);
-    const QString expected = QDir::cleanPath(m_dir.path() + QLatin1Char('/') + folder) + QLatin1Char('/');
-    QCOMPARE(gbkToUnicode(request.dataFolder), expected);
-    QVERIFY(QFileInfo(expected).isDir());
+    QStringList arguments{QStringLiteral("koravel")};
+    if (!argument.isEmpty())
+        arguments << QStringLiteral("--data-dir") << argument;
+    const QString expected = QDir::cleanPath(m_dir.path() + QLatin1Char('/') + folder);
+
+    const CommandLineRequest parsed = parseCommandLine(arguments);
+    // Reading the command line makes nothing.
+    QCOMPARE(parsed.action, CommandLineRequest::Run);
+    QCOMPARE(parsed.dataFolderMissing, asked);
+    QCOMPARE(QFileInfo(expected).isDir(), !asked);
+
+    QStringList questions;
+    const CommandLineRequest settled = settleDataFolder(parsed, [&](const QString &shown) {
+        questions.append(shown);
+        return answer;
+    });
+    QCOMPARE(settled.action, action);
+    QCOMPARE(questions, asked ? QStringList{QDir::toNativeSeparators(expected)} : QStringList());
+    if (argument.isEmpty()) {
+        QVERIFY(settled.dataFolder.isEmpty());
+        return;
+    }
+    QCOMPARE(QFileInfo(expected).isDir(), action == CommandLineRequest::Run);
+    if (action == CommandLineRequest::Run) {
+        QCOMPARE(gbkToUnicode(settled.dataFolder), expected + QLatin1Char('/'));
+        QVERIFY(!settled.dataFolderMissing);
+    } else {
+        QVERIFY(settled.text.contains(expected));
+        QCOMPARE(finishCommandLine(settled), 0);
+    }
+}
+
+void TestCommandLine::windowingOptionsAreLeftToQt_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("platform and its value") << words({"koravel", "-platform", "offscreen", "--bogus"})
+                                            << words({"koravel", "--bogus"});
+    QTest::newRow("two dashes, value attached")
+        << words({"koravel", "--platform=xcb", "-style", "fusion", "-reverse", "--data-dir", "d"})
+        << words({"koravel", "--data-dir", "d"});
+    QTest::newRow("a value like a Qt option goes to Qt, as Qt reads it") << words({"koravel", "--data-dir", "-platform"})
+                               << words({"koravel", "--data-dir"});
+    QTest::newRow("after --") << words({"koravel", "--", "-platform", "x"})
+                              << words({"koravel", "--", "-platform", "x"});
+    QTest::newRow("look-alike") << words({"koravel", "--platforms"}) << words({"koravel", "--platforms"});
+}
+
+void TestCommandLine::windowingOptionsAreLeftToQt()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, kept);
+    QCOMPARE(withoutWindowingOptions(arguments), kept);
 }
 
 void TestCommandLine::textOnlyRequestsNeedNoDisplay_data()
