@@ -508,7 +508,7 @@ void StatisticsWindow::placeUnitLabel()
     // Over the axis labels, right-aligned to the plot area's left edge.
     const QRectF plot = m_chart->plotArea();
     const QRectF unit = m_unitLabel->boundingRect();
-    m_unitLabel->setPos(plot.left() - unit.width() - 6, std::max(0.0, plot.top() - unit.height() - 6));
+    m_unitLabel->setPos(plot.left() - unit.width() - 6, std::max(0.0, plot.top() - unit.height() - 10));
 }
 
 void StatisticsWindow::exportTables()

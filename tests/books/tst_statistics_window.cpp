@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QGraphicsSimpleTextItem>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -113,6 +114,7 @@ private:
         return m_window->findChild<QTableView *>(QString::fromLatin1(name))->model();
     }
     QBarSet *bars() const;
+    void saveScreenshot(const QString &name) const;
     QStringList barLabels() const;
     QChart *chart() const { return m_window->findChild<QChartView *>(QStringLiteral("chartView"))->chart(); }
     QValueAxis *yuanAxis() const { return qobject_cast<QValueAxis *>(chart()->axes(Qt::Vertical).value(0)); }
@@ -168,6 +170,17 @@ QBarSet *TestStatisticsWindow::bars() const
     QChart *chart = m_window->findChild<QChartView *>(QStringLiteral("chartView"))->chart();
     auto *series = qobject_cast<QBarSeries *>(chart->series().value(0));
     return series && series->count() == 1 ? series->barSets().first() : nullptr;
+}
+
+// With KORAVEL_SCREENSHOT_DIR set, saves the window there under the name.
+void TestStatisticsWindow::saveScreenshot(const QString &name) const
+{
+    const QString folder = qEnvironmentVariable("KORAVEL_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QVERIFY(QDir().mkpath(folder));
+    QTest::qWait(200);  // the chart lays out its axes in later events
+    QVERIFY(m_window->grab().save(folder + QLatin1Char('/') + name));
 }
 
 QStringList TestStatisticsWindow::barLabels() const
@@ -238,6 +251,7 @@ void TestStatisticsWindow::opensOnTheNewestMonthWithItsFigures()
     QVERIFY(unitPlace.right() <= chart()->plotArea().left());
     QVERIFY(unitPlace.bottom() <= chart()->plotArea().top());
     QVERIFY(unitPlace.left() >= 0 && unitPlace.top() >= 0);
+    saveScreenshot(QStringLiteral("chart-empty-day.png"));
 }
 
 void TestStatisticsWindow::aYearShowsItsMonths()
@@ -418,10 +432,11 @@ void TestStatisticsWindow::anEmptyHistoryGivesZeroes()
     QCOMPARE(yuanAxis()->min(), 0.0);
     QCOMPARE(yuanAxis()->max(), 1.0);
     QCOMPARE(yuanAxis()->tickCount(), 2);
+    saveScreenshot(QStringLiteral("chart-no-data.png"));
 }
 
 // With KORAVEL_SCREENSHOT_DIR set, the window is saved there as
-// statistics.png.
+// statistics.png and as statistics-WxH.png, W x H its screen's size.
 void TestStatisticsWindow::aBusyMonthsFiguresFitTheirPlaces()
 {
     writeFileBytes(historyFolder() + "202507.WD.txt", realisticMonth());
@@ -436,12 +451,9 @@ void TestStatisticsWindow::aBusyMonthsFiguresFitTheirPlaces()
         QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->contentsRect().width(),
                  qPrintable(label->text()));
     }
-    const QString folder = qEnvironmentVariable("KORAVEL_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        QVERIFY(QDir().mkpath(folder));
-        QTest::qWait(200);  // the chart lays out its axes in later events
-        QVERIFY(m_window->grab().save(folder + QStringLiteral("/statistics.png")));
-    }
+    saveScreenshot(QStringLiteral("statistics.png"));
+    const QSize screen = m_window->screen()->size();
+    saveScreenshot(QStringLiteral("statistics-%1x%2.png").arg(screen.width()).arg(screen.height()));
 }
 
 QTEST_MAIN(TestStatisticsWindow)
