@@ -111,6 +111,29 @@ QList<CalendarDay> monthsWithHistory(const QByteArray &historyFolder)
     return months;
 }
 
+QList<CalendarDay> monthsWithCheckouts(const QByteArray &historyFolder)
+{
+    QList<CalendarDay> months = monthsWithHistory(historyFolder);
+    const QList<CalendarDay> fileMonths = months;
+    for (const CalendarDay &fileMonth : fileMonths) {
+        HistoryRecords records;
+        if (!readHistoryRecords(monthFilePath(historyFolder, fileMonth.year, fileMonth.month), records).ok())
+            continue;
+        for (qsizetype record = 0; record < records.count(); ++record) {
+            const std::optional<qsizetype> endTime = endTimeFieldIndex(records.fieldCount(record));
+            if (!endTime)
+                continue;
+            const std::optional<CalendarDay> endDay =
+                    dayOfDateTimeText(records.field(record, *endTime).toByteArray());
+            if (endDay)
+                months.append(CalendarDay{endDay->year, endDay->month, 0});
+        }
+    }
+    std::sort(months.begin(), months.end(), std::greater<>());
+    months.erase(std::unique(months.begin(), months.end()), months.end());
+    return months;
+}
+
 QList<QByteArray> historyFilesOf(const BooksPeriod &period, const QByteArray &historyFolder)
 {
     const CalendarDay last = lastMonthOf(period);

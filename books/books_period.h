@@ -32,6 +32,13 @@ std::optional<CalendarDay> monthOfHistoryFile(const QByteArray &path);
 // names skipped), newest first, as day 0 of each.
 QList<CalendarDay> monthsWithHistory(const QByteArray &historyFolder);
 
+// The months that hold checkouts, newest first, as day 0 of each: every
+// month with a history file, and every month in which a record of any file
+// ended (a use recorded in the file of the month it started in may end in a
+// later month that has no file). Reads every file: call it off the GUI
+// thread. Files that cannot be read add only their own month.
+QList<CalendarDay> monthsWithCheckouts(const QByteArray &historyFolder);
+
 // The history files the period reads: every month file of the folder (as
 // monthsWithHistory finds them) whose month is not after the period's last
 // month, oldest first.

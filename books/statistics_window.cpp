@@ -7,6 +7,7 @@
 #include "foundation/datetime.h"
 #include "foundation/storage_paths.h"
 #include "mainwindow/ui_fonts.h"
+#include "widgets/screen_fit.h"
 #include "widgets/window_keys.h"
 
 #include <QBarCategoryAxis>
@@ -15,20 +16,29 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QCursor>
+#include <QDate>
+#include <QGraphicsSimpleTextItem>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSortFilterProxyModel>
+#include <QStackedLayout>
 #include <QTableView>
 #include <QThread>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
+
+const QSize kDefaultSize(1100, 760);
 
 // A period as chooser data: kind * 10^8 + yyyymmdd.
 qlonglong periodKey(const BooksPeriod &period)
@@ -112,6 +122,42 @@ QTableView *takingsTable(QWidget *parent, const char *objectName, QAbstractItemM
     return table;
 }
 
+// The value axis in whole yuan: from a multiple of the step at or below the
+// lowest bar (and 0) to one at or above the highest (at least one step), the
+// step 1, 2 or 5 times a power of ten that gives at most about five steps
+// each side of 0.
+struct AxisScale {
+    double bottom = 0;
+    double top = 1;
+    double step = 1;
+    int tickCount() const { return int(std::lround((top - bottom) / step)) + 1; }
+};
+
+AxisScale axisScaleFor(double lowest, double highest)
+{
+    const double reach = std::max(std::abs(lowest), std::abs(highest)) / 5;
+    double step = 1;
+    while (step < reach) {
+        if (step * 2 >= reach)
+            step *= 2;
+        else if (step * 5 >= reach)
+            step *= 5;
+        else
+            step *= 10;
+    }
+    AxisScale scale;
+    scale.step = step;
+    scale.bottom = std::min(0.0, std::floor(lowest / step) * step);
+    scale.top = std::max(step, std::ceil(highest / step) * step);
+    return scale;
+}
+
+// What a bar tells on hover: "7月4日：170 元，结账 2 次".
+QString barTip(const QString &when, const Takings &takings)
+{
+    return QStringLiteral("%1：%2 元，结账 %3 次").arg(when).arg(takings.revenue).arg(takings.checkouts);
+}
+
 } // namespace
 
 StatisticsWindow::StatisticsWindow(QWidget *parent, const std::optional<BooksPeriod> &firstPeriod)
@@ -126,6 +172,16 @@ StatisticsWindow::StatisticsWindow(QWidget *parent, const std::optional<BooksPer
     connect(m_exportButton, &QPushButton::clicked, this, &StatisticsWindow::exportTables);
     closeWithEscapeAndCtrlW(this);
     computeChosenPeriod();
+    listMonthsWithCheckouts();
+}
+
+void StatisticsWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_fitted) {
+        m_fitted = true;
+        fitIntoScreen(this, kDefaultSize);
+    }
 }
 
 StatisticsWindow::~StatisticsWindow()
@@ -139,7 +195,7 @@ StatisticsWindow::~StatisticsWindow()
 void StatisticsWindow::buildLayout()
 {
     setWindowTitle(QStringLiteral("营业统计"));
-    resize(1100, 760);
+    resize(kDefaultSize);
     setFont(uiFont(12));
 
     auto *chooserLabel = new QLabel(QStringLiteral("统计期间"), this);
@@ -182,12 +238,29 @@ void StatisticsWindow::buildLayout()
     chartView->setObjectName(QStringLiteral("chartView"));
     chartView->setRenderHint(QPainter::Antialiasing);
     chartView->setMinimumHeight(300);
+    // The unit stands upright above the value axis, where the chart would
+    // turn an axis title on its side.
+    m_unitLabel = new QGraphicsSimpleTextItem(QStringLiteral("元"), m_chart);
+    m_unitLabel->setFont(uiFont(11));
+    connect(m_chart, &QChart::plotAreaChanged, this, &StatisticsWindow::placeUnitLabel);
+    m_emptyNote = new QLabel(QStringLiteral("本期没有结账记录"), this);
+    m_emptyNote->setObjectName(QStringLiteral("emptyNote"));
+    m_emptyNote->setFont(uiFont(16));
+    m_emptyNote->setAlignment(Qt::AlignCenter);
+    m_emptyNote->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_emptyNote->hide();
+    auto *chartArea = new QWidget(this);
+    auto *chartStack = new QStackedLayout(chartArea);
+    chartStack->setStackingMode(QStackedLayout::StackAll);
+    chartStack->addWidget(m_emptyNote);
+    chartStack->addWidget(chartView);
+    chartStack->setCurrentWidget(m_emptyNote);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(buildTotals());
     layout->addLayout(tables, 2);
-    layout->addWidget(chartView, 3);
+    layout->addWidget(chartArea, 3);
 }
 
 QWidget *StatisticsWindow::buildTotals()
@@ -234,6 +307,42 @@ void StatisticsWindow::fillPeriodChooser(const std::optional<BooksPeriod> &first
         m_periodChooser->setCurrentIndex(addToChooser(*firstPeriod));
     else
         m_periodChooser->setCurrentIndex(months.isEmpty() ? 0 : 1);
+}
+
+void StatisticsWindow::listMonthsWithCheckouts()
+{
+    QThread *worker = QThread::create([this, folder = m_historyFolder] {
+        const QList<CalendarDay> months = monthsWithCheckouts(folder);
+        QMetaObject::invokeMethod(this, [this, months] { addMonthsToChooser(months); }, Qt::QueuedConnection);
+    });
+    worker->setParent(this);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void StatisticsWindow::addMonthsToChooser(const QList<CalendarDay> &months)
+{
+    // The choice stays; only its place in the list may move.
+    const QSignalBlocker quiet(m_periodChooser);
+    for (const CalendarDay &month : months) {
+        const BooksPeriod monthPeriod{BooksPeriod::Kind::Month, month};
+        const BooksPeriod yearPeriod{BooksPeriod::Kind::Year, {month.year, 0, 0}};
+        for (const BooksPeriod &period : {monthPeriod, yearPeriod}) {
+            if (chooserIndexOf(period) >= 0)
+                continue;
+            // Months newest first after today, then years newest first.
+            int place = 1;
+            while (place < m_periodChooser->count()) {
+                const BooksPeriod there = periodOfKey(m_periodChooser->itemData(place).toLongLong());
+                if (there.kind == period.kind ? there.start < period.start
+                                              : there.kind == BooksPeriod::Kind::Year)
+                    break;
+                ++place;
+            }
+            m_periodChooser->insertItem(place, periodName(period), periodKey(period));
+        }
+    }
+    emit periodsListed();
 }
 
 int StatisticsWindow::addToChooser(const BooksPeriod &period)
@@ -329,30 +438,42 @@ void StatisticsWindow::showChart(const BooksPeriod &period, const Books &books)
 
     auto *bars = new QBarSet(QStringLiteral("营业额"));
     QStringList categories;
+    m_barTips.clear();
     double lowest = 0;
     double highest = 0;
-    const auto addBar = [&](const QString &label, std::int64_t revenue) {
+    const auto addBar = [&](const QString &label, const QString &when, const Takings &takings) {
         categories.append(label);
-        bars->append(double(revenue));
-        lowest = std::min(lowest, double(revenue));
-        highest = std::max(highest, double(revenue));
+        bars->append(double(takings.revenue));
+        m_barTips.append(barTip(when, takings));
+        lowest = std::min(lowest, double(takings.revenue));
+        highest = std::max(highest, double(takings.revenue));
     };
+    const CalendarDay &start = period.start;
     if (period.kind == BooksPeriod::Kind::Year) {
         m_chart->setTitle(QStringLiteral("每月营业额"));
-        for (const MonthTakings &month : books.byMonth)
-            addBar(QStringLiteral("%1月").arg(month.month.month), month.takings.revenue);
+        // Every month has its bar, a month without takings a bar of 0.
+        for (int month = 1; month <= 12; ++month) {
+            const auto found = std::find_if(books.byMonth.begin(), books.byMonth.end(),
+                                            [&](const MonthTakings &m) { return m.month.month == month; });
+            addBar(QStringLiteral("%1月").arg(month), QStringLiteral("%1年%2月").arg(start.year).arg(month),
+                   found != books.byMonth.end() ? found->takings : Takings{});
+        }
     } else {
         m_chart->setTitle(QStringLiteral("每日营业额"));
-        // The day of the month alone, where the bars stand close; a day of
-        // another month (a use that ran past its end) with its month.
-        for (const DayTakings &day : books.byDay) {
-            const bool inPeriodsMonth =
-                    day.day.year == period.start.year && day.day.month == period.start.month;
-            addBar(inPeriodsMonth ? QString::number(day.day.day)
-                                  : QStringLiteral("%1/%2").arg(day.day.month).arg(day.day.day),
-                   day.takings.revenue);
+        // Every day of the month (the one day of a day) has its bar, a day
+        // without takings a bar of 0.
+        const bool oneDay = period.kind == BooksPeriod::Kind::Day;
+        const int first = oneDay ? start.day : 1;
+        const int last = oneDay ? start.day : QDate(start.year, start.month, 1).daysInMonth();
+        for (int day = first; day <= last; ++day) {
+            const CalendarDay date{start.year, start.month, day};
+            const auto found = std::find_if(books.byDay.begin(), books.byDay.end(),
+                                            [&](const DayTakings &d) { return d.day == date; });
+            addBar(QString::number(day), QStringLiteral("%1月%2日").arg(start.month).arg(day),
+                   found != books.byDay.end() ? found->takings : Takings{});
         }
     }
+    connect(bars, &QBarSet::hovered, this, &StatisticsWindow::showBarTip);
 
     auto *series = new QBarSeries;
     series->append(bars);
@@ -362,14 +483,32 @@ void StatisticsWindow::showChart(const BooksPeriod &period, const Books &books)
     m_chart->addAxis(categoryAxis, Qt::AlignBottom);
     series->attachAxis(categoryAxis);
     auto *valueAxis = new QValueAxis;
-    // Qt Charts writes the labels through a Latin-1 format: the unit goes
-    // into the axis title.
+    // Qt Charts writes the labels through a Latin-1 format: the unit stands
+    // apart, above the axis (m_unitLabel).
     valueAxis->setLabelFormat(QStringLiteral("%.0f"));
-    valueAxis->setTitleText(QStringLiteral("元"));
-    valueAxis->setRange(lowest, highest > lowest ? highest : lowest + 1);
-    valueAxis->applyNiceNumbers();
+    const AxisScale scale = axisScaleFor(lowest, highest);
+    valueAxis->setRange(scale.bottom, scale.top);
+    valueAxis->setTickCount(scale.tickCount());
     m_chart->addAxis(valueAxis, Qt::AlignLeft);
     series->attachAxis(valueAxis);
+    m_emptyNote->setVisible(books.total.checkouts == 0);
+    placeUnitLabel();
+}
+
+void StatisticsWindow::showBarTip(bool hovered, int bar)
+{
+    if (hovered && bar >= 0 && bar < m_barTips.size())
+        QToolTip::showText(QCursor::pos(), m_barTips.at(bar), this);
+    else
+        QToolTip::hideText();
+}
+
+void StatisticsWindow::placeUnitLabel()
+{
+    // Over the axis labels, right-aligned to the plot area's left edge.
+    const QRectF plot = m_chart->plotArea();
+    const QRectF unit = m_unitLabel->boundingRect();
+    m_unitLabel->setPos(plot.left() - unit.width() - 6, std::max(0.0, plot.top() - unit.height() - 10));
 }
 
 void StatisticsWindow::exportTables()

@@ -3,6 +3,7 @@
 #include "books/books_period.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -12,19 +13,25 @@ class PeriodTakingsModel;
 class QBarSeries;
 class QChart;
 class QComboBox;
+class QGraphicsSimpleTextItem;
 class QLabel;
 class QPushButton;
 class QTableView;
 
 // "营业统计": the takings of one period out of the history files. A chooser
 // offers today ("今日"), each month that has a file (newest first) and each
-// year of those months; the "今日" button chooses today. Shows the period's
-// totals, a table by day (by month for a year), a table by item that sorts
-// by any column, a bar chart of the takings per day (per month), how many
-// lines could not be counted, and exports both tables to one CSV file. The
-// figures are computed off the GUI thread; only the latest choice is shown.
-// Non-modal; Esc and Ctrl+W close it. Waits for a computation still running
-// when it goes.
+// year of those months; a look through the files, off the GUI thread, then
+// adds the months that hold checkouts without a file of their own. The "今日"
+// button chooses today. Shows the period's totals, a table by day (by month
+// for a year), a table by item that sorts by any column, a bar chart of the
+// takings of every day of the month (every month of the year), zero
+// included, each bar telling its figures on hover, "本期没有结账记录" over
+// the chart of a period without checkouts, how many lines could not be
+// counted, and exports both tables to one CSV file. The figures are computed
+// off the GUI thread; only the latest choice is shown. Non-modal; Esc and
+// Ctrl+W close it. Opens at 1100 x 760, or as much of that as fits in its
+// screen's available area. Waits for a computation still running when it
+// goes.
 class StatisticsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -41,11 +48,18 @@ public:
 signals:
     // The figures of the chosen period are on screen.
     void booksShown();
+    // The chooser offers every month that holds checkouts.
+    void periodsListed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildLayout();
     QWidget *buildTotals();
     void fillPeriodChooser(const std::optional<BooksPeriod> &firstPeriod);
+    void listMonthsWithCheckouts();
+    void addMonthsToChooser(const QList<CalendarDay> &months);
     int addToChooser(const BooksPeriod &period);
     int chooserIndexOf(const BooksPeriod &period) const;
     BooksPeriod chosenPeriod() const;
@@ -53,6 +67,8 @@ private:
     void showBooks(quint64 request, const BooksPeriod &period, const Books &books);
     void showTotals(const Books &books);
     void showChart(const BooksPeriod &period, const Books &books);
+    void showBarTip(bool hovered, int bar);
+    void placeUnitLabel();
     void exportTables();
 
     QByteArray m_historyFolder;
@@ -71,6 +87,10 @@ private:
     QTableView *m_periodTable = nullptr;
     QTableView *m_itemTable = nullptr;
     QChart *m_chart = nullptr;
+    QGraphicsSimpleTextItem *m_unitLabel = nullptr;
+    QLabel *m_emptyNote = nullptr;
+    QStringList m_barTips;
+    bool m_fitted = false;
     quint64 m_latestRequest = 0;
     BooksPeriod m_shownPeriod;
 };

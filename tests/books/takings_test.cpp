@@ -160,6 +160,29 @@ TEST(BooksOfPeriods, ACheckoutCountsForTheDayItEndedWhateverFileHoldsIt)
     }
 }
 
+// The chooser's months: those with a file, and those a use ended in whose
+// file is of an earlier month, as the books count them.
+TEST(BooksOfPeriods, MonthsWithCheckoutsIncludeMonthsWithoutAFile)
+{
+    TestStorage storage;
+    const QByteArray folder = directoryOfPath(storagePaths().historyFilePath);
+    // A copy started in October checks out in November and, across the year's
+    // end, on 1 January; a line without an end time adds nothing; an empty
+    // December file is a month all the same.
+    writeFileBytes(folder + "202510.WD.txt",
+                   checkoutLine("A01", "2025/10/31 23:00:00", "2025/10/31 23:30:00", "10")
+                           + checkoutLine("A02", "2025/10/20 10:00:00", "2025/11/03 10:00:00", "40")
+                           + checkoutLine("A03", "2025/10/31 22:00:00", "2026/01/01 00:00:00", "7")
+                           + "A05@2025/10/02 10:00:00\r\n");
+    writeFileBytes(folder + "202512.WD.txt", {});
+    writeFileBytes(folder + "notes.WD.txt", checkoutLine("A06", "2024/02/01 10:00:00", "2024/02/01 11:00:00", "1"));
+
+    EXPECT_EQ(monthsWithCheckouts(folder),
+              (QList<CalendarDay>{{2026, 1, 0}, {2025, 12, 0}, {2025, 11, 0}, {2025, 10, 0}}));
+    EXPECT_EQ(tallyPeriod({BooksPeriod::Kind::Month, {2025, 11, 0}}, folder).total.revenue, 40);
+    EXPECT_TRUE(monthsWithCheckouts(folder + "missing/").isEmpty());
+}
+
 struct DamageCase {
     const char *name;
     QByteArray july;  // the July file

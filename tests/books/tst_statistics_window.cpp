@@ -18,12 +18,15 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDir>
+#include <QGraphicsSimpleTextItem>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 #include <QValueAxis>
 
 #include <memory>
@@ -91,6 +94,9 @@ private slots:
 
     void opensOnTheNewestMonthWithItsFigures();
     void aYearShowsItsMonths();
+    void everyDayAndMonthHasItsBarWithItsFiguresOnHover_data();
+    void everyDayAndMonthHasItsBarWithItsFiguresOnHover();
+    void theListOffersAMonthOfCheckoutsWithoutAFile();
     void todayTakesTheCheckoutsThatEndedToday();
     void theItemTableSortsByAnyColumn();
     void exportWritesBothTablesAsPlainNumbers();
@@ -108,7 +114,10 @@ private:
         return m_window->findChild<QTableView *>(QString::fromLatin1(name))->model();
     }
     QBarSet *bars() const;
+    void saveScreenshot(const QString &name) const;
     QStringList barLabels() const;
+    QChart *chart() const { return m_window->findChild<QChartView *>(QStringLiteral("chartView"))->chart(); }
+    QValueAxis *yuanAxis() const { return qobject_cast<QValueAxis *>(chart()->axes(Qt::Vertical).value(0)); }
 
     std::unique_ptr<TestStorage> m_storage;
     std::unique_ptr<StatisticsWindow> m_window;
@@ -136,12 +145,14 @@ void TestStatisticsWindow::open()
 {
     m_window = std::make_unique<StatisticsWindow>();
     m_shown = std::make_unique<QSignalSpy>(m_window.get(), &StatisticsWindow::booksShown);
+    QSignalSpy listed(m_window.get(), &StatisticsWindow::periodsListed);
     for (const char *name : {"periodTable", "itemTable"})
         new QAbstractItemModelTester(table(name), QAbstractItemModelTester::FailureReportingMode::QtTest,
                                      m_window.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QTRY_COMPARE(m_shown->count(), 1);
+    QTRY_COMPARE(listed.count(), 1);
 }
 
 void TestStatisticsWindow::choose(const QString &period)
@@ -159,6 +170,17 @@ QBarSet *TestStatisticsWindow::bars() const
     QChart *chart = m_window->findChild<QChartView *>(QStringLiteral("chartView"))->chart();
     auto *series = qobject_cast<QBarSeries *>(chart->series().value(0));
     return series && series->count() == 1 ? series->barSets().first() : nullptr;
+}
+
+// With KORAVEL_SCREENSHOT_DIR set, saves the window there under the name.
+void TestStatisticsWindow::saveScreenshot(const QString &name) const
+{
+    const QString folder = qEnvironmentVariable("KORAVEL_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QVERIFY(QDir().mkpath(folder));
+    QTest::qWait(200);  // the chart lays out its axes in later events
+    QVERIFY(m_window->grab().save(folder + QLatin1Char('/') + name));
 }
 
 QStringList TestStatisticsWindow::barLabels() const
@@ -179,7 +201,8 @@ void TestStatisticsWindow::opensOnTheNewestMonthWithItsFigures()
     QStringList periods;
     for (int i = 0; i < chooser->count(); ++i)
         periods.append(chooser->itemText(i));
-    QCOMPARE(periods, strings({"今日 2025/08/01", "2025年07月", "2025年06月", "2025年"}));
+    // August has no file; the use that ended on 1 August brings it in.
+    QCOMPARE(periods, strings({"今日 2025/08/01", "2025年08月", "2025年07月", "2025年06月", "2025年"}));
     QCOMPARE(chooser->currentText(), QStringLiteral("2025年07月"));
 
     QCOMPARE(figure("checkoutsValue"), QStringLiteral("5"));
@@ -206,15 +229,29 @@ void TestStatisticsWindow::opensOnTheNewestMonthWithItsFigures()
     QCOMPARE(titles, strings({"项目名称", "结账次数", "使用时长", "营业额", "占比"}));
 
     QVERIFY(bars());
-    QCOMPARE(bars()->count(), 2);
-    QCOMPARE(QList<qreal>({bars()->at(0), bars()->at(1)}), QList<qreal>({170, 290}));
-    QCOMPARE(barLabels(), strings({"4", "5"}));
-    QChart *chart = m_window->findChild<QChartView *>(QStringLiteral("chartView"))->chart();
-    auto *yuanAxis = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0));
-    QVERIFY(yuanAxis);
-    QCOMPARE(yuanAxis->titleText(), QStringLiteral("元"));
-    QCOMPARE(yuanAxis->labelFormat(), QStringLiteral("%.0f"));
-    QVERIFY(yuanAxis->min() <= 0 && yuanAxis->max() >= 290);
+    QCOMPARE(bars()->count(), 31);
+    QCOMPARE(QList<qreal>({bars()->at(3), bars()->at(4)}), QList<qreal>({170, 290}));
+    QVERIFY(!m_window->findChild<QLabel *>(QStringLiteral("emptyNote"))->isVisible());
+    QVERIFY(yuanAxis());
+    QCOMPARE(yuanAxis()->labelFormat(), QStringLiteral("%.0f"));
+    QCOMPARE(yuanAxis()->min(), 0.0);
+    QCOMPARE(yuanAxis()->max(), 300.0);
+    QCOMPARE(yuanAxis()->tickCount(), 4);  // 0, 100, 200, 300
+    // The unit reads upright, above the axis labels, outside the bars.
+    QTRY_VERIFY(chart()->plotArea().top() > 0);
+    QGraphicsSimpleTextItem *unit = nullptr;
+    for (QGraphicsItem *item : chart()->childItems()) {
+        if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item); text && text->text() == QStringLiteral("元"))
+            unit = text;
+    }
+    QVERIFY(unit);
+    QCOMPARE(unit->rotation(), 0.0);
+    QCOMPARE(yuanAxis()->titleText(), QString());
+    const QRectF unitPlace = unit->mapRectToParent(unit->boundingRect());
+    QVERIFY(unitPlace.right() <= chart()->plotArea().left());
+    QVERIFY(unitPlace.bottom() <= chart()->plotArea().top());
+    QVERIFY(unitPlace.left() >= 0 && unitPlace.top() >= 0);
+    saveScreenshot(QStringLiteral("chart-empty-day.png"));
 }
 
 void TestStatisticsWindow::aYearShowsItsMonths()
@@ -229,13 +266,90 @@ void TestStatisticsWindow::aYearShowsItsMonths()
     QCOMPARE(rowsOf(table("periodTable")),
              (QList<QStringList>{strings({"2025/06", "1", "80 元"}), strings({"2025/07", "5", "460 元"}),
                                  strings({"2025/08", "1", "90 元"})}));
-    QCOMPARE(barLabels(), strings({"6月", "7月", "8月"}));
-    QCOMPARE(bars()->at(1), 460.0);
+    QCOMPARE(bars()->at(6), 460.0);
 
     choose(QStringLiteral("2025年06月"));
     QCOMPARE(figure("revenueValue"), QStringLiteral("80 元"));
     QCOMPARE(figure("statusLabel"), QString());
     QCOMPARE(table("periodTable")->headerData(0, Qt::Horizontal).toString(), QStringLiteral("日期"));
+}
+
+void TestStatisticsWindow::everyDayAndMonthHasItsBarWithItsFiguresOnHover_data()
+{
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<QStringList>("labels");      // first and last
+    QTest::addColumn<QList<qreal>>("bars");       // every bar
+    QTest::addColumn<int>("hovered");
+    QTest::addColumn<QString>("tip");
+    const auto bars = [](int count, std::initializer_list<std::pair<int, qreal>> takings) {
+        QList<qreal> values(count, 0);
+        for (const auto &[bar, yuan] : takings)
+            values[bar] = yuan;
+        return values;
+    };
+    QTest::newRow("July: 31 days, two with takings") << QStringLiteral("2025年07月") << strings({"1", "31"})
+                                                     << bars(31, {{3, 170}, {4, 290}}) << 4
+                                                     << QStringLiteral("7月5日：290 元，结账 3 次");
+    QTest::newRow("July: a day without takings") << QStringLiteral("2025年07月") << strings({"1", "31"})
+                                                 << bars(31, {{3, 170}, {4, 290}}) << 0
+                                                 << QStringLiteral("7月1日：0 元，结账 0 次");
+    QTest::newRow("June: 30 days") << QStringLiteral("2025年06月") << strings({"1", "30"})
+                                   << bars(30, {{29, 80}}) << 29 << QStringLiteral("6月30日：80 元，结账 1 次");
+    QTest::newRow("August without a file: 31 days") << QStringLiteral("2025年08月") << strings({"1", "31"})
+                                                    << bars(31, {{0, 90}}) << 30
+                                                    << QStringLiteral("8月31日：0 元，结账 0 次");
+    QTest::newRow("the year: 12 months") << QStringLiteral("2025年") << strings({"1月", "12月"})
+                                         << bars(12, {{5, 80}, {6, 460}, {7, 90}}) << 6
+                                         << QStringLiteral("2025年7月：460 元，结账 5 次");
+    QTest::newRow("today: its one bar") << QStringLiteral("今日 2025/08/01") << strings({"1", "1"})
+                                        << bars(1, {{0, 90}}) << 0 << QStringLiteral("8月1日：90 元，结账 1 次");
+}
+
+void TestStatisticsWindow::everyDayAndMonthHasItsBarWithItsFiguresOnHover()
+{
+    QFETCH(QString, period);
+    QFETCH(QStringList, labels);
+    QFETCH(QList<qreal>, bars);
+    QFETCH(int, hovered);
+    QFETCH(QString, tip);
+    open();
+    if (m_window->findChild<QComboBox *>(QStringLiteral("periodChooser"))->currentText() != period)
+        choose(period);
+
+    QList<qreal> shown;
+    for (int bar = 0; bar < this->bars()->count(); ++bar)
+        shown.append(this->bars()->at(bar));
+    QCOMPARE(shown, bars);
+    QCOMPARE(barLabels().size(), bars.size());
+    QCOMPARE(QStringList({barLabels().first(), barLabels().last()}), labels);
+
+    emit this->bars()->hovered(true, hovered);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), tip);
+    emit this->bars()->hovered(false, hovered);
+    QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+void TestStatisticsWindow::theListOffersAMonthOfCheckoutsWithoutAFile()
+{
+    // A copy started on 31 October checks out 40 yuan on 3 November; the
+    // November file was never made.
+    writeFileBytes(historyFolder() + "202510.WD.txt",
+                   gbk("A09@2025/10/31 10:00:00@2025/11/03 10:00:00@1 时 0 分 0 秒@4 小时 0 分@未超时@30 分钟"
+                       "@20 元 / 小时@40 元@0 元@￥40 元\r\n"));
+    open();
+    auto *chooser = m_window->findChild<QComboBox *>(QStringLiteral("periodChooser"));
+    QStringList periods;
+    for (int i = 0; i < chooser->count(); ++i)
+        periods.append(chooser->itemText(i));
+    QCOMPARE(periods, strings({"今日 2025/08/01", "2025年11月", "2025年10月", "2025年08月", "2025年07月",
+                               "2025年06月", "2025年"}));
+    // It opens on the newest month with a file, as before.
+    QCOMPARE(chooser->currentText(), QStringLiteral("2025年10月"));
+
+    choose(QStringLiteral("2025年11月"));
+    QCOMPARE(figure("revenueValue"), QStringLiteral("40 元"));
+    QCOMPARE(bars()->at(2), 40.0);
 }
 
 void TestStatisticsWindow::todayTakesTheCheckoutsThatEndedToday()
@@ -308,11 +422,21 @@ void TestStatisticsWindow::anEmptyHistoryGivesZeroes()
     QCOMPARE(figure("revenueValue"), QStringLiteral("0 元"));
     QCOMPARE(figure("averageValue"), QStringLiteral("0.00 元"));
     QCOMPARE(table("periodTable")->rowCount(), 0);
-    QCOMPARE(bars()->count(), 0);
+    // Today's one bar of 0 under the note, on an axis of whole yuan.
+    QCOMPARE(bars()->count(), 1);
+    QCOMPARE(bars()->at(0), 0.0);
+    auto *note = m_window->findChild<QLabel *>(QStringLiteral("emptyNote"));
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("本期没有结账记录"));
+    QVERIFY(m_window->findChild<QChartView *>(QStringLiteral("chartView"))->geometry().contains(note->geometry()));
+    QCOMPARE(yuanAxis()->min(), 0.0);
+    QCOMPARE(yuanAxis()->max(), 1.0);
+    QCOMPARE(yuanAxis()->tickCount(), 2);
+    saveScreenshot(QStringLiteral("chart-no-data.png"));
 }
 
 // With KORAVEL_SCREENSHOT_DIR set, the window is saved there as
-// statistics.png.
+// statistics.png and as statistics-WxH.png, W x H its screen's size.
 void TestStatisticsWindow::aBusyMonthsFiguresFitTheirPlaces()
 {
     writeFileBytes(historyFolder() + "202507.WD.txt", realisticMonth());
@@ -327,12 +451,9 @@ void TestStatisticsWindow::aBusyMonthsFiguresFitTheirPlaces()
         QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->contentsRect().width(),
                  qPrintable(label->text()));
     }
-    const QString folder = qEnvironmentVariable("KORAVEL_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        QVERIFY(QDir().mkpath(folder));
-        QTest::qWait(200);  // the chart lays out its axes in later events
-        QVERIFY(m_window->grab().save(folder + QStringLiteral("/statistics.png")));
-    }
+    saveScreenshot(QStringLiteral("statistics.png"));
+    const QSize screen = m_window->screen()->size();
+    saveScreenshot(QStringLiteral("statistics-%1x%2.png").arg(screen.width()).arg(screen.height()));
 }
 
 QTEST_MAIN(TestStatisticsWindow)
