@@ -123,11 +123,16 @@ void ItemListModel::setCellText(int row, Column column, const QByteArray &text)
 
 RefreshRows ItemListModel::refreshRows() const
 {
-    RefreshRows snapshot{m_generation, {}};
-    snapshot.rows.reserve(m_rows.size());
-    for (const RowTexts &row : m_rows)
-        snapshot.rows.append({row[Name], row[Status], row[StartTime]});
-    return snapshot;
+    return RefreshRows{m_generation, refreshRowsOf(m_rows)};
+}
+
+QList<RefreshRow> ItemListModel::refreshRowsOf(const QList<RowTexts> &rows)
+{
+    QList<RefreshRow> taken;
+    taken.reserve(rows.size());
+    for (const RowTexts &row : rows)
+        taken.append({row[Name], row[Status], row[StartTime]});
+    return taken;
 }
 
 bool ItemListModel::applyRefresh(std::uint64_t generation, const RefreshPassResult &result)

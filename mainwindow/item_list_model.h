@@ -57,6 +57,8 @@ public:
 
     // Name, status and start time of every row, for a refresh pass.
     RefreshRows refreshRows() const;
+    // The same of rows not shown yet.
+    static QList<RefreshRow> refreshRowsOf(const QList<RowTexts> &rows);
     // Writes the duration and fee of the running rows, announced as one
     // dataChanged over the rows that changed, with the fee cell's tooltip
     // (when the fee next changes) and ToolTipRole when one of those changed.

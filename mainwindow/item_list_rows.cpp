@@ -142,6 +142,19 @@ ItemListRows itemListRowsFrom(const SettingsSnapshot &snapshot)
     return shown;
 }
 
+void writeRunningFigures(QList<ItemListModel::RowTexts> &rows, const RefreshPassResult &figures)
+{
+    if (figures.rows.size() != rows.size())
+        return;
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        const RefreshRowTexts &texts = figures.rows[row];
+        if (!texts.running)
+            continue;
+        rows[row][ItemListModel::Duration] = texts.duration;
+        rows[row][ItemListModel::Fee] = texts.fee;
+    }
+}
+
 ItemListRows ItemListRowBuilder::rowsFor(const QByteArray &content, const QList<ItemListModel::RowTexts> &shown,
                                          const QList<int> &writtenInPlace)
 {

@@ -22,6 +22,11 @@ struct ItemListRows {
 
 ItemListRows itemListRowsFrom(const SettingsSnapshot &snapshot);
 
+// Writes the duration and fee that a refresh pass over `rows` gave its
+// running rows into them; the other rows keep theirs. A result of another
+// number of rows writes nothing.
+void writeRunningFigures(QList<ItemListModel::RowTexts> &rows, const RefreshPassResult &figures);
+
 // Builds the rows for the content of the settings file again and again, as
 // itemListRowsFrom does, but makes only the rows of sections whose bytes
 // differ from those of the last build: after a command has changed one item

@@ -16,12 +16,15 @@
 #include "items/item_commands.h"
 #include "items/item_editor_window.h"
 #include "items/switch_window.h"
+#include "mainwindow/cut_text_tips.h"
 #include "mainwindow/item_alerts.h"
 #include "mainwindow/item_list_model.h"
 #include "widgets/empty_list_note.h"
 #include "mainwindow/item_list_rows.h"
+#include "mainwindow/stretching_column.h"
 #include "mainwindow/ui_fonts.h"
 #include "preferences/preferences_window.h"
+#include "preferences/window_layout.h"
 #include "widgets/anchor_layout.h"
 #include "widgets/app_icon.h"
 
@@ -35,6 +38,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 // Resources of a static library are only linked in when referenced.
 static void initMainWindowResources()
@@ -129,6 +134,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     nameForScreenReaders();
     move(kWindowPosition);
     resize(kWindowOuterSize);
+    m_savedLayout = loadMainWindowLayout();
+    m_nameColumn->setGivenWidths(m_savedLayout.columnWidths);
 
     m_colorizer.setWindows(this, m_list);
     m_colorizer.attach();
@@ -205,6 +212,10 @@ void MainWindow::buildList()
     header->setSectionResizeMode(QHeaderView::Interactive);
     for (int column = 0; column < ItemListModel::ColumnCount; ++column)
         header->resizeSection(column, kColumnWidths[column]);
+    // Names are what a wider window is wanted for; the figures fit as they are.
+    m_nameColumn = new StretchingColumn(m_list, ItemListModel::Name, kListGeometry.width());
+    // A name cut short ("豪华至尊总…") shows whole on hover.
+    m_list->setItemDelegateForColumn(ItemListModel::Name, new CutTextTips(m_list));
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         popUpListMenu(m_list->viewport()->mapToGlobal(pos));
@@ -315,10 +326,37 @@ Result MainWindow::reloadFromSettings(ReloadWhen when)
     if (when == ReloadWhen::FileChanged && !m_settings.changed())
         return read;
     const QByteArray selected = selectedName();
-    showSettings(m_rowBuilder.rowsFor(m_settings.content(), m_model->rows(), m_model->rowsWrittenInPlace()));
+    ItemListRows rows = m_rowBuilder.rowsFor(m_settings.content(), m_model->rows(), m_model->rowsWrittenInPlace());
+    if (when == ReloadWhen::FileChanged) {
+        showSettingsWithFigures(std::move(rows));
+    } else {
+        showSettings(std::move(rows));
+    }
     if (!selected.isEmpty())
         selectItem(selected);
     return read;
+}
+
+void MainWindow::showSettingsWithFigures(ItemListRows shown)
+{
+    // Another program may rewrite the file every second: rows that waited
+    // for the next pass would show "无" most of the time. The pass over the
+    // new rows is made here, on the rows before they are shown, so each
+    // running row goes straight from its old figures to its new ones.
+    const QList<RefreshRow> taken = ItemListModel::refreshRowsOf(shown.rows);
+    // Tariffs are looked up for running rows only: without one the file
+    // need not be parsed.
+    const bool anyRunning = std::any_of(taken.cbegin(), taken.cend(),
+                                        [](const RefreshRow &row) { return row.status == storedtext::kInUse; });
+    static const IniSnapshot kNothingToLookUp;
+    const RefreshPassResult figures =
+        computeRefreshPass(taken, anyRunning ? m_settings.snapshot().values : kNothingToLookUp,
+                           currentZonedDateTime(), m_alerts->settings());
+    m_settings.dropSnapshot();
+    writeRunningFigures(shown.rows, figures);
+    showSettings(std::move(shown));
+    // The hints, alert phases and counts of the same pass.
+    applyRefresh(m_model->generation(), figures);
 }
 
 void MainWindow::showSettings(ItemListRows shown)
@@ -525,10 +563,21 @@ void MainWindow::placeWindow()
     setMinimumSize(defaultSize);
     resize(defaultSize);
     move(kWindowPosition);
+    // Where the operator left it, when it was left anywhere; the platform
+    // keeps a saved place on the screens there are now.
+    if (!m_savedLayout.geometry.isEmpty())
+        restoreGeometry(m_savedLayout.geometry);
+}
+
+void MainWindow::saveLayout()
+{
+    // A place that cannot be remembered is no reason to keep the window open.
+    (void)saveMainWindowLayout({saveGeometry(), m_nameColumn->givenWidths()});
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    saveLayout();
     m_refreshLoop->stopAndWait();
     for (const QPointer<QWidget> &window : std::as_const(m_historyWindows)) {
         if (window)

@@ -6,6 +6,7 @@
 #include "foundation/settings_reader.h"
 #include "items/item_commands.h"
 #include "mainwindow/item_list_rows.h"
+#include "preferences/window_layout.h"
 
 #include <QByteArray>
 #include <QList>
@@ -26,13 +27,17 @@ class QPushButton;
 class QTableView;
 class QTimer;
 class RefreshLoop;
+class StretchingColumn;
 
 // The program's main window: the list of all items with their status,
 // running duration and fee, the counts in the status bar, and the commands on
 // items. The list shows what the settings file holds as of the last
 // reloadItemList(); the live refresh writes durations, fees and counts into it
-// about once a second from the moment the window is built. Closing the window
-// stops the refresh and closes the history windows it opened.
+// about once a second from the moment the window is built. The window opens
+// where, and as large as, it was closed last, its columns as wide (as
+// specified at the first start); a window wider than that gives the extra
+// width to the names. Closing the window stops the refresh and closes the
+// history windows it opened.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -40,7 +45,9 @@ public:
     ~MainWindow() override;
 
     // Rebuilds every row and the status colours from the settings file; the
-    // duration and fee cells read "无" until the next refresh pass. Only rows
+    // duration and fee cells read "无" until the next refresh pass. When the
+    // list reloads by itself for a change made elsewhere, the running rows
+    // show their duration and fee at once instead. Only rows
     // that differ change; the selected item stays selected. A file that
     // cannot be read, or keeps changing while it is read, leaves the rows as
     // they were. The list also reloads by itself when another program
@@ -103,10 +110,14 @@ private:
     void buildKeyboardCommands();
     void nameForScreenReaders();
     void placeWindow();
+    void saveLayout();
     void startRefreshLoop();
     enum class ReloadWhen { Always, FileChanged };
     Result reloadFromSettings(ReloadWhen when);
     void showSettings(ItemListRows shown);
+    // showSettings() with the running rows' duration and fee already worked
+    // out, for a reload that the operator did not ask for.
+    void showSettingsWithFigures(ItemListRows shown);
     void reloadAndTellFailure();
     void selectItem(const QByteArray &name);
     void noteOwnWrite();
@@ -136,4 +147,6 @@ private:
     FileChangeWatch *m_settingsWatch = nullptr;
     QString m_startUpFailure;
     bool m_placed = false;
+    StretchingColumn *m_nameColumn = nullptr;
+    MainWindowLayout m_savedLayout;  // as read at start-up
 };

@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -146,6 +147,7 @@ private slots:
     void outsideChangesReloadKeepingTheSelection_data();
     void outsideChangesReloadKeepingTheSelection();
     void ownWritesAreNotReloadedTwice();
+    void outsideChangesNeverBlankTheRunningFigures();
     void reloadKeepsTheScrollPosition();
     void unreadableFileIsToldAndKeepsTheRows();
     void fileWithoutSectionsIsAnEmptyStore();
@@ -161,6 +163,7 @@ private:
         return m_window->itemListModel()->cellText(row, column);
     }
 
+    QTemporaryDir m_config;
     std::unique_ptr<TestStorage> m_storage;
     std::unique_ptr<MainWindow> m_window;
 };
@@ -168,6 +171,9 @@ private:
 void TestMainWindow::initTestCase()
 {
     installFontSubstitutions();
+    // A window closed here remembers its place: not for the next run.
+    QVERIFY(m_config.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
 }
 
 void TestMainWindow::init()
@@ -656,6 +662,51 @@ void TestMainWindow::ownWritesAreNotReloadedTwice()
     const std::uint64_t generation = model->generation();
     QTest::qWait(FileChangeWatch::kSettleMs * 6);
     QCOMPARE(model->generation(), generation);
+}
+
+void TestMainWindow::outsideChangesNeverBlankTheRunningFigures()
+{
+    setFixedCurrentDateTime(kS1Start + 600 / 86400.0);
+    m_storage->writeSettings(exampleSettings());
+    openWindow();
+    ItemListModel *model = m_window->itemListModel();
+    QTRY_COMPARE(gbkToUnicode(cell(0, ItemListModel::Fee)), u("70"));
+    // Whatever the list announces, at the moment it does, no running row
+    // reads "无".
+    QStringList blanks;
+    const auto lookForBlanks = [&] {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (cell(row, ItemListModel::Status) != storedtext::kInUse)
+                continue;
+            for (ItemListModel::Column column : {ItemListModel::Duration, ItemListModel::Fee}) {
+                if (cell(row, column) == storedtext::kNone)
+                    blanks.append(gbkToUnicode(cell(row, ItemListModel::Name)));
+            }
+        }
+    };
+    connect(model, &QAbstractItemModel::dataChanged, this, lookForBlanks);
+    connect(model, &QAbstractItemModel::rowsInserted, this, lookForBlanks);
+    connect(model, &QAbstractItemModel::modelReset, this, lookForBlanks);
+
+    // Another desk changes S2's tariff (S1's section stays as it was), then
+    // starts timing S2 and adds a running S3: kept, changed and new rows.
+    const QList<QByteArray> rewrites{
+        section("S1", "使用中", "2025/07/04 15:04:05") + section("S2", "空闲中", "无", "15", "30"),
+        section("S1", "使用中", "2025/07/04 15:04:05") + section("S2", "使用中", "2025/07/04 15:09:05", "15", "30")
+            + section("S3", "使用中", "2025/07/04 14:04:05"),
+    };
+    for (const QByteArray &rewrite : rewrites) {
+        const std::uint64_t before = model->generation();
+        m_storage->writeSettings(rewrite);
+        QTRY_VERIFY(model->generation() != before);
+        QVERIFY2(blanks.isEmpty(), qPrintable(blanks.join(u(", "))));
+    }
+    // Right after the reload, not only after the next pass.
+    QCOMPARE(gbkToUnicode(cell(0, ItemListModel::Duration)), u("10 分0 秒 "));
+    QCOMPARE(gbkToUnicode(cell(1, ItemListModel::Duration)), u("5 分0 秒 "));
+    QCOMPARE(gbkToUnicode(cell(2, ItemListModel::Duration)), u("1 时 10 分"));
+    QCOMPARE(gbkToUnicode(cell(2, ItemListModel::Fee)), u("70"));
+    QCOMPARE(m_window->statusPart(5)->text(), u("3"));
 }
 
 void TestMainWindow::reloadKeepsTheScrollPosition()

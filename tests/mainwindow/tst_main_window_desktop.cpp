@@ -140,17 +140,18 @@ void TestMainWindowDesktop::resizingMovesTheRightEdgeAndGrowsTheList_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QRect>("listGeometry");
     QTest::addColumn<QRect>("historyGeometry");
+    QTest::addColumn<int>("nameWidth");  // the name column takes the extra width
 
     QTest::newRow("default") << QSize(866, 604) << QSize(866, 604) << QRect(5, 40, 850, 508)
-                             << QRect(770, 5, 85, 30);
+                             << QRect(770, 5, 85, 30) << 100;
     QTest::newRow("one pixel more") << QSize(867, 605) << QSize(867, 605) << QRect(5, 40, 851, 509)
-                                    << QRect(771, 5, 85, 30);
+                                    << QRect(771, 5, 85, 30) << 101;
     QTest::newRow("1200 x 800") << QSize(1200, 800) << QSize(1200, 800) << QRect(5, 40, 1184, 704)
-                                << QRect(1104, 5, 85, 30);
+                                << QRect(1104, 5, 85, 30) << 434;
     QTest::newRow("smaller than the default") << QSize(600, 400) << QSize(866, 604)
-                                              << QRect(5, 40, 850, 508) << QRect(770, 5, 85, 30);
+                                              << QRect(5, 40, 850, 508) << QRect(770, 5, 85, 30) << 100;
     QTest::newRow("narrower, taller") << QSize(800, 700) << QSize(866, 700) << QRect(5, 40, 850, 604)
-                                      << QRect(770, 5, 85, 30);
+                                      << QRect(770, 5, 85, 30) << 100;
 }
 
 void TestMainWindowDesktop::resizingMovesTheRightEdgeAndGrowsTheList()
@@ -159,6 +160,7 @@ void TestMainWindowDesktop::resizingMovesTheRightEdgeAndGrowsTheList()
     QFETCH(QSize, size);
     QFETCH(QRect, listGeometry);
     QFETCH(QRect, historyGeometry);
+    QFETCH(int, nameWidth);
     openWindow();
     // Sizes are outer sizes, frame included, as the form gives them.
     const QSize frame = m_window->frameGeometry().size() - m_window->size();
@@ -172,8 +174,15 @@ void TestMainWindowDesktop::resizingMovesTheRightEdgeAndGrowsTheList()
     QCOMPARE(buttonWithText(m_window.get(), u("刷新列表"))->geometry(), QRect(95, 5, 85, 30));
     const QSize client = m_window->size();
     QCOMPARE(m_window->statusBar()->geometry(), QRect(0, client.height() - 20, client.width(), 20));
-    // The columns keep their widths; the list only gains room.
-    QCOMPARE(list()->columnWidth(ItemListModel::StartTime), 180);
+    // The other columns keep their widths; the names take the room gained.
+    const int specified[ItemListModel::ColumnCount] = {35, 100, 80, 180, 120, 100, 80, 80};
+    for (int column = 0; column < ItemListModel::ColumnCount; ++column) {
+        const int expected = column == ItemListModel::Name ? nameWidth : specified[column];
+        QCOMPARE(list()->columnWidth(column), expected);
+    }
+    // Back at the default size, the name is as wide as before.
+    m_window->resize(m_window->minimumSize());
+    QTRY_COMPARE(list()->columnWidth(ItemListModel::Name), 100);
 }
 
 void TestMainWindowDesktop::f5Reloads()
