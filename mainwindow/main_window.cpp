@@ -19,7 +19,6 @@
 #include "mainwindow/cut_text_tips.h"
 #include "mainwindow/item_alerts.h"
 #include "mainwindow/item_list_model.h"
-#include "widgets/empty_list_note.h"
 #include "mainwindow/item_list_rows.h"
 #include "mainwindow/stretching_column.h"
 #include "mainwindow/ui_fonts.h"
@@ -27,6 +26,7 @@
 #include "preferences/window_layout.h"
 #include "widgets/anchor_layout.h"
 #include "widgets/app_icon.h"
+#include "widgets/empty_list_note.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>

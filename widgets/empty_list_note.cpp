@@ -4,7 +4,7 @@
 #include <QEvent>
 
 EmptyListNote::EmptyListNote(const QString &text, QAbstractItemView *view)
-    : QLabel(text, view->viewport()), m_view(view)
+    : QLabel(text, view->viewport()), m_viewport(view->viewport()), m_model(view->model())
 {
     setObjectName(QStringLiteral("emptyListNote"));
     setAlignment(Qt::AlignCenter);
@@ -12,26 +12,25 @@ EmptyListNote::EmptyListNote(const QString &text, QAbstractItemView *view)
     setForegroundRole(QPalette::PlaceholderText);
     // The view under it keeps its clicks and its context menu.
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    view->viewport()->installEventFilter(this);
-    if (QAbstractItemModel *model = view->model()) {
-        connect(model, &QAbstractItemModel::modelReset, this, &EmptyListNote::follow);
-        connect(model, &QAbstractItemModel::layoutChanged, this, &EmptyListNote::follow);
-        connect(model, &QAbstractItemModel::rowsInserted, this, &EmptyListNote::follow);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &EmptyListNote::follow);
+    m_viewport->installEventFilter(this);
+    if (m_model) {
+        connect(m_model, &QAbstractItemModel::modelReset, this, &EmptyListNote::follow);
+        connect(m_model, &QAbstractItemModel::layoutChanged, this, &EmptyListNote::follow);
+        connect(m_model, &QAbstractItemModel::rowsInserted, this, &EmptyListNote::follow);
+        connect(m_model, &QAbstractItemModel::rowsRemoved, this, &EmptyListNote::follow);
     }
     follow();
 }
 
 bool EmptyListNote::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_viewport && event->type() == QEvent::Resize)
         follow();
     return QLabel::eventFilter(watched, event);
 }
 
 void EmptyListNote::follow()
 {
-    const QAbstractItemModel *model = m_view->model();
-    setGeometry(m_view->viewport()->rect().adjusted(8, 8, -8, -8));
-    setVisible(model && model->rowCount() == 0);
+    setGeometry(m_viewport->rect().adjusted(8, 8, -8, -8));
+    setVisible(m_model && m_model->rowCount() == 0);
 }

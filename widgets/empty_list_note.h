@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAbstractItemModel>
 #include <QLabel>
+#include <QPointer>
 
 class QAbstractItemView;
 
@@ -18,5 +20,8 @@ protected:
 private:
     void follow();
 
-    QAbstractItemView *m_view;
+    // Not the view itself: the viewport's events go on while the view is
+    // being destroyed, when the view can no longer be asked anything.
+    QWidget *m_viewport;
+    QPointer<QAbstractItemModel> m_model;
 };
