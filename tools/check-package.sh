@@ -54,7 +54,8 @@ tools/check-desk-module.sh "$program" "$scratch/root/usr/lib/koravel/koravel-des
 echo "== the unpacked program starts =="
 version=$("$program" --version)
 [ "$version" = "Koravel 1.2" ] || { echo "unexpected version: $version"; exit 1; }
-mkdir -p "$scratch/home"
+# The data folder exists: a missing one is made only after a question.
+mkdir -p "$scratch/home" "$scratch/data"
 status=0
 HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" QT_QPA_PLATFORM=offscreen \
     timeout 4 "$program" --data-dir "$scratch/data" || status=$?
