@@ -54,8 +54,7 @@ const TariffTexts kTariffB{"120", "50", "15", "40"};
 
 int killsPerCommand()
 {
-    const int wanted = qEnvironmentVariableIntValue("KORAVEL_KILLS_PER_COMMAND");
-    return wanted > 0 ? wanted : 200;
+    return positiveEnvironmentInt("KORAVEL_KILLS_PER_COMMAND", 200);
 }
 
 QByteArray itemName(int i)

@@ -50,8 +50,7 @@ const TariffTexts kTariff{"60", "10", "15", "20"};
 
 int commandsPerDesk()
 {
-    const int wanted = qEnvironmentVariableIntValue("KORAVEL_DESK_COMMANDS");
-    return wanted > 0 ? wanted : 2000;
+    return positiveEnvironmentInt("KORAVEL_DESK_COMMANDS", 2000);
 }
 
 QByteArray itemName(int i)

@@ -152,3 +152,9 @@ LocalTimeZone::~LocalTimeZone()
         qunsetenv("TZ");
     tzset();
 }
+
+int positiveEnvironmentInt(const char *name, int fallback)
+{
+    const int wanted = qEnvironmentVariableIntValue(name);
+    return wanted > 0 ? wanted : fallback;
+}

@@ -22,6 +22,10 @@ QByteArray fixtureBytes(const char *name);
 
 // Raw file access for checking what the program wrote.
 QByteArray readFileBytes(const QByteArray &gbkPath);
+
+// The positive whole number in the environment variable, or fallback when it
+// is unset or not one: how long-running tests let a run ask for more or less.
+int positiveEnvironmentInt(const char *name, int fallback);
 void writeFileBytes(const QByteArray &gbkPath, const QByteArray &bytes);
 
 // A file of the test's own, in a temporary folder deleted with the object;
