@@ -6,9 +6,9 @@
 #include "foundation/prompts.h"
 #include "foundation/storage_paths.h"
 #include "instance/single_instance.h"
-#include "items/store_recovery.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/ui_fonts.h"
+#include "store/store_recovery.h"
 #include "widgets/app_icon.h"
 
 #include <QApplication>

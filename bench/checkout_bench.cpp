@@ -7,15 +7,15 @@
 // the floor.
 
 #include "billing/bill.h"
-#include "billing/start_timing.h"
 #include "foundation/datetime_format.h"
 #include "foundation/files.h"
 #include "foundation/ini.h"
+#include "foundation/stored_texts.h"
 #include "history/history_file.h"
 #include "history/recorded_uses.h"
-#include "foundation/stored_texts.h"
-#include "items/item_commands.h"
-#include "items/store_recovery.h"
+#include "store/item_commands.h"
+#include "store/start_timing.h"
+#include "store/store_recovery.h"
 
 #include <benchmark/benchmark.h>
 

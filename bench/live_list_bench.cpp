@@ -12,14 +12,14 @@
 #include "bench/running_items.h"
 #include "billing/refresh_pass.h"
 #include "foundation/files.h"
+#include "foundation/ini.h"
 #include "foundation/settings_reader.h"
 #include "foundation/storage_paths.h"
-#include "history/history_file.h"
-#include "foundation/ini.h"
 #include "foundation/stored_texts.h"
-#include "items/item_commands.h"
+#include "history/history_file.h"
 #include "mainwindow/item_list_model.h"
 #include "mainwindow/main_window.h"
+#include "store/item_commands.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,9 +6,9 @@
 #include "foundation/ini.h"
 #include "foundation/prompts.h"
 #include "foundation/storage_paths.h"
-#include "items/item_commands.h"
 #include "mainwindow/ui_fonts.h"
 #include "receipts/receipt_menu.h"
+#include "store/item_commands.h"
 #include "widgets/value_fitting.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "history/history_file.h"
-#include "items/item_commands.h"
+#include "store/item_commands.h"
 
 #include <QDialog>
 

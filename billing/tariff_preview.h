@@ -3,7 +3,7 @@
 #include "billing/fee.h"
 #include "foundation/datetime.h"
 #include "foundation/item_store.h"
-#include "items/item_commands.h"
+#include "store/item_commands.h"
 
 #include <QByteArray>
 #include <QList>

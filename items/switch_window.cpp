@@ -3,8 +3,8 @@
 #include "foundation/codepage.h"
 #include "foundation/prompts.h"
 #include "foundation/storage_paths.h"
-#include "items/item_commands.h"
 #include "mainwindow/ui_fonts.h"
+#include "store/item_commands.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "items/item_commands.h"
+#include "store/item_commands.h"
 
 #include <QByteArray>
 #include <QDialog>

@@ -4,9 +4,9 @@
 #include "colouring/cell_colorizer.h"
 #include "foundation/result.h"
 #include "foundation/settings_reader.h"
-#include "items/item_commands.h"
 #include "mainwindow/item_list_rows.h"
 #include "preferences/window_layout.h"
+#include "store/item_commands.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "foundation/datetime.h"
 #include "history/history_file.h"
-#include "items/item_commands.h"
+#include "store/item_commands.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "billing/start_timing.h"
+#include "store/start_timing.h"
 
 #include "foundation/files.h"
 #include "foundation/ini.h"

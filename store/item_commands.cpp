@@ -1,4 +1,4 @@
-#include "items/item_commands.h"
+#include "store/item_commands.h"
 
 #include "foundation/codepage.h"
 #include "foundation/files.h"

@@ -1,16 +1,16 @@
-#include "items/item_commands.h"
+#include "store/item_commands.h"
 
 #include "billing/bill.h"
-#include "billing/start_timing.h"
-#include "foundation/files.h"
-#include "foundation/store_lock.h"
-#include "items/store_recovery.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
+#include "foundation/files.h"
 #include "foundation/ini.h"
 #include "foundation/item_store.h"
+#include "foundation/store_lock.h"
 #include "foundation/stored_texts.h"
 #include "history/history_file.h"
+#include "store/start_timing.h"
+#include "store/store_recovery.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

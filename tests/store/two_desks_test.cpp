@@ -11,7 +11,6 @@
 // KORAVEL_DESK_COMMANDS sets the commands per desk (2,000 by default).
 
 #include "billing/bill.h"
-#include "billing/start_timing.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
 #include "foundation/datetime_format.h"
@@ -21,7 +20,8 @@
 #include "foundation/stable_read.h"
 #include "foundation/stored_texts.h"
 #include "history/history_file.h"
-#include "items/item_commands.h"
+#include "store/item_commands.h"
+#include "store/start_timing.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "items/store_recovery.h"
+#include "store/store_recovery.h"
 
 #include "foundation/codepage.h"
 #include "foundation/files.h"
@@ -8,7 +8,7 @@
 #include "foundation/store_lock.h"
 #include "foundation/stored_texts.h"
 #include "history/recorded_uses.h"
-#include "items/item_commands.h"
+#include "store/item_commands.h"
 
 #include <QDir>
 #include <QFileInfo>

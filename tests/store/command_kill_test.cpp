@@ -11,7 +11,6 @@
 // command must receive while in flight (200 by default).
 
 #include "billing/bill.h"
-#include "billing/start_timing.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime_format.h"
 #include "foundation/files.h"
@@ -20,8 +19,9 @@
 #include "foundation/store_lock.h"
 #include "foundation/stored_texts.h"
 #include "history/history_file.h"
-#include "items/item_commands.h"
-#include "items/store_recovery.h"
+#include "store/item_commands.h"
+#include "store/start_timing.h"
+#include "store/store_recovery.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

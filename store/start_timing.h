@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/result.h"
-#include "items/item_commands.h"
+#include "store/item_commands.h"
 
 #include <QByteArray>
 
