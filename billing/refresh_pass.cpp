@@ -82,7 +82,10 @@ RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSna
         }
         RefreshRowTexts texts{true, listDurationText(splitDuration(realToInt(seconds))), known.fee};
         texts.feeHint = known.feeHint;
-        texts.alertPhase = alertPhaseFor(static_cast<std::int64_t>(seconds), known.tariff.initialPeriod, alerts);
+        const auto wholeSeconds = static_cast<std::int64_t>(seconds);
+        texts.alertPhase = alertPhaseFor(wholeSeconds, known.tariff.initialPeriod, alerts);
+        texts.alertHint = alertHintText(texts.alertPhase,
+                                        alertMinutesFor(wholeSeconds, known.tariff.initialPeriod, texts.alertPhase));
         result.rows.append(texts);
     }
     const auto count = std::int32_t(rows.size());

@@ -38,6 +38,7 @@ struct RefreshRowTexts {
     QByteArray fee;       // total fee of the elapsed whole minutes
     QByteArray feeHint = {};  // nextFeeChangeText; empty without a readable start time
     AlertPhase alertPhase = AlertPhase::None;
+    QByteArray alertHint = {};  // alertHintText of the phase; empty for None
     bool operator==(const RefreshRowTexts &) const = default;
 };
 
