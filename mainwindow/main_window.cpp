@@ -3,6 +3,7 @@
 #include "billing/checkout_window.h"
 #include "billing/refresh_loop.h"
 #include "foundation/codepage.h"
+#include "foundation/data_folder_access.h"
 #include "foundation/datetime.h"
 #include "foundation/datetime_format.h"
 #include "foundation/file_change_watch.h"
@@ -141,6 +142,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     m_colorizer.attach();
     m_alerts = new ItemAlerts(m_colorizer, *m_model, this);
     m_alerts->setSettings(loadPreferences().alerts);
+    // Without a tray the tint would be the only sign; the bar has one line.
+    connect(m_alerts, &ItemAlerts::noticeUntold, this,
+            [this](const QString &message) { showNotice(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' '))); });
     FirstListRead first = firstRead.get();
     m_settings = std::move(first.settings);
     m_rowBuilder = std::move(first.builder);
@@ -148,6 +152,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         m_startUpFailure = first.read.message();
     else if (m_settings.hasRead())
         showSettings(std::move(first.rows));
+    showWhetherRecordable();
     startRefreshLoop();
     m_settingsWatch = new FileChangeWatch(storagePaths().settingsFilePath, this);
     connect(m_settingsWatch, &FileChangeWatch::changed, this, [this] {
@@ -244,6 +249,15 @@ void MainWindow::buildStatusBar()
     m_notice->setMinimumWidth(0);
     m_notice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->addWidget(m_notice, 1);
+    // Also additive, and hidden while the folder can be written: the bar
+    // then looks as it always did.
+    m_readOnlyNote = new QLabel(readOnlyDataFolderNote(), bar);
+    m_readOnlyNote->setObjectName(QStringLiteral("readOnlyNote"));
+    m_readOnlyNote->setFont(uiFont(kButtonFontPixels));
+    m_readOnlyNote->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    m_readOnlyNote->setToolTip(readOnlyDataFolderMessage(directoryOfPath(storagePaths().settingsFilePath)));
+    m_readOnlyNote->hide();
+    bar->addPermanentWidget(m_readOnlyNote);
     m_noticeTimer = new QTimer(this);
     m_noticeTimer->setSingleShot(true);
     m_noticeTimer->setInterval(kNoticeMilliseconds);
@@ -302,6 +316,12 @@ void MainWindow::applyRefresh(std::uint64_t generation, const RefreshPassResult 
     m_statusParts[kItemCountPart]->setText(gbkToUnicode(result.itemCount));
     m_statusParts[kIdleCountPart]->setText(gbkToUnicode(result.idleCount));
     m_statusParts[kInUseCountPart]->setText(gbkToUnicode(result.inUseCount));
+    showWhetherRecordable();
+}
+
+void MainWindow::showWhetherRecordable()
+{
+    m_readOnlyNote->setVisible(!dataFolderTakesWrites(storagePaths()));
 }
 
 void MainWindow::reloadItemList()
@@ -538,6 +558,8 @@ void MainWindow::openPreferences()
 
 void MainWindow::showFailure(const QString &message)
 {
+    // A command that failed may have found the folder read-only.
+    showWhetherRecordable();
     warningBox(message, windowTitle(), this);
 }
 
