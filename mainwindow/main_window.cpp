@@ -167,6 +167,9 @@ MainWindow::~MainWindow()
     // The loop takes rows from this window; it must be gone before any part
     // of the window is.
     m_refreshLoop.reset();
+    // The list may still draw while it goes; its name column must not reach
+    // the colorizer either.
+    m_list->setItemDelegateForColumn(ItemListModel::Name, nullptr);
     m_colorizer.destroy();
 }
 
@@ -219,8 +222,12 @@ void MainWindow::buildList()
         header->resizeSection(column, kColumnWidths[column]);
     // Names are what a wider window is wanted for; the figures fit as they are.
     m_nameColumn = new StretchingColumn(m_list, ItemListModel::Name, kListGeometry.width());
-    // A name cut short ("豪华至尊总…") shows whole on hover.
-    m_list->setItemDelegateForColumn(ItemListModel::Name, new CutTextTips(m_list));
+    // A name cut short ("豪华至尊总…") shows whole on hover; its cell keeps
+    // the alert tints, which the list's own delegate would draw.
+    m_list->setItemDelegateForColumn(ItemListModel::Name,
+                                     new CutTextTips(m_list, [this](QStyleOptionViewItem *option, const QModelIndex &index) {
+                                         m_colorizer.dressCell(option, index);
+                                     }));
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         popUpListMenu(m_list->viewport()->mapToGlobal(pos));

@@ -243,9 +243,20 @@ void TestItemAlerts::mainWindowTintsWarnsAndTellsTheNextFeeChange()
     QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
     QCOMPARE(window.noticeLabel()->text(), QStringLiteral("【S2】初始时段已结束，开始计超时费。"));
 
+    // Drawn too: the name column has a delegate of its own (for its cut
+    // names), which must draw the tints as the list's would.
+    window.itemListView()->selectionModel()->clear();
+    const QImage list = window.itemListView()->viewport()->grab().toImage();
+    const auto backgroundOf = [&](int row) {
+        const QRect cell = window.itemListView()->visualRect(model->index(row, ItemListModel::Name));
+        return list.pixelColor(cell.left() + 2, cell.top() + 2);
+    };
+    QCOMPARE(backgroundOf(0), colorFromRef(kAmber.background));
+    QCOMPARE(backgroundOf(1), colorFromRef(kOrange.background));
+    QCOMPARE(backgroundOf(2), backgroundOf(3));
+
     const QString folder = qEnvironmentVariable("KORAVEL_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
-        window.itemListView()->selectionModel()->clear();
         QVERIFY(window.grab().save(folder + QStringLiteral("/main-window-alerts.png")));
     }
 
