@@ -143,8 +143,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     m_alerts = new ItemAlerts(m_colorizer, *m_model, this);
     m_alerts->setSettings(loadPreferences().alerts);
     // Without a tray the tint would be the only sign; the bar has one line.
-    connect(m_alerts, &ItemAlerts::noticeUntold, this,
-            [this](const QString &message) { showNotice(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' '))); });
+    connect(m_alerts, &ItemAlerts::noticeUntold, this, [this](QString message) {
+        showNotice(message.replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    });
     FirstListRead first = firstRead.get();
     m_settings = std::move(first.settings);
     m_rowBuilder = std::move(first.builder);
@@ -224,10 +225,10 @@ void MainWindow::buildList()
     m_nameColumn = new StretchingColumn(m_list, ItemListModel::Name, kListGeometry.width());
     // A name cut short ("豪华至尊总…") shows whole on hover; its cell keeps
     // the alert tints, which the list's own delegate would draw.
-    m_list->setItemDelegateForColumn(ItemListModel::Name,
-                                     new CutTextTips(m_list, [this](QStyleOptionViewItem *option, const QModelIndex &index) {
-                                         m_colorizer.dressCell(option, index);
-                                     }));
+    const auto dressName = [this](QStyleOptionViewItem *option, const QModelIndex &index) {
+        m_colorizer.dressCell(option, index);
+    };
+    m_list->setItemDelegateForColumn(ItemListModel::Name, new CutTextTips(m_list, dressName));
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         popUpListMenu(m_list->viewport()->mapToGlobal(pos));
@@ -302,6 +303,8 @@ void MainWindow::startRefreshLoop()
     m_refreshLoop = std::make_unique<RefreshLoop>(
         this,
         [this] {
+            // Every second, also when a pass over idle rows shows nothing.
+            showWhetherRecordable();
             RefreshRows rows = m_model->refreshRows();
             rows.alerts = m_alerts->settings();
             rows.settingsContent = m_settings.content();
@@ -323,7 +326,6 @@ void MainWindow::applyRefresh(std::uint64_t generation, const RefreshPassResult 
     m_statusParts[kItemCountPart]->setText(gbkToUnicode(result.itemCount));
     m_statusParts[kIdleCountPart]->setText(gbkToUnicode(result.idleCount));
     m_statusParts[kInUseCountPart]->setText(gbkToUnicode(result.inUseCount));
-    showWhetherRecordable();
 }
 
 void MainWindow::showWhetherRecordable()

@@ -560,7 +560,8 @@ void TestMainWindow::startTimingFailureIsToldAndNotShownRunning()
 // says so for as long as it lasts, beside the counts, which stay as they are.
 void TestMainWindow::aReadOnlyDataFolderIsNotedWhileItLasts()
 {
-    m_storage->writeSettings(exampleSettings());
+    // No row runs: the passes show nothing new, and still look.
+    m_storage->writeSettings(section("S1", "空闲中", "无") + section("S2", "空闲中", "无"));
     openWindow();
     QLabel *note = m_window->readOnlyNote();
     QVERIFY(!note->isVisible());
@@ -572,7 +573,7 @@ void TestMainWindow::aReadOnlyDataFolderIsNotedWhileItLasts()
         QCOMPARE(note->text(), u("数据文件夹只读：不能记录"));
         QVERIFY2(note->toolTip().contains(u("在它可以写入之前，什么都不能记录")), qPrintable(note->toolTip()));
         QCOMPARE(m_window->statusPart(1)->text(), u("2"));
-        QCOMPARE(m_window->statusPart(5)->text(), u("1"));
+        QCOMPARE(m_window->statusPart(5)->text(), u("0"));
         // The counts keep their places; the note takes the free space.
         QCOMPARE(m_window->statusPart(5)->geometry().width(), 50);
         QVERIFY(note->geometry().left() >= m_window->statusPart(5)->geometry().right());
