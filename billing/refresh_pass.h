@@ -75,6 +75,9 @@ private:
         std::int32_t minutes = 0;
         QByteArray fee;      // of `minutes`
         QByteArray feeHint;  // of `minutes`
+        AlertPhase alertPhase = AlertPhase::None;
+        std::int64_t alertMinutes = 0;
+        QByteArray alertHint;  // of alertPhase and alertMinutes
         bool remembers(const RefreshRow &row) const
         {
             return filled && name == row.name && startText == row.startTime;
