@@ -84,17 +84,27 @@ TEST_F(ChangeListening, SubscribesAgainAfterAReconnect)
     EXPECT_EQ(notified.last().first().toString(), QStringLiteral("after the reconnect"));
 }
 
-TEST_F(ChangeListening, AnUnreachableServerIsReportedAndTriedAgain)
+// A database that is not there yet at the start: the listener says so,
+// keeps trying, and listens once it can.
+TEST_F(ChangeListening, AnUnreachableDatabaseIsReportedAndTriedAgain)
 {
-    DatabaseUri nowhere = m_uri;
-    nowhere.database = QStringLiteral("no_such_database");
-    ChangeListener listener(nowhere, QLatin1String(kChangeChannel));
-    QSignalSpy lost(&listener, &ChangeListener::connectionLost);
-    const Result started = listener.start(50ms);
+    DatabaseUri late = m_uri;
+    late.database = m_scratch->uri().database + QStringLiteral("_late");
+    std::optional<ChangeListener> listener(std::in_place, late, QLatin1String(kChangeChannel));
+    QSignalSpy lost(&*listener, &ChangeListener::connectionLost);
+    QSignalSpy reconnected(&*listener, &ChangeListener::reconnected);
+    const Result started = listener->start(50ms);
     ASSERT_FALSE(started.ok());
-    EXPECT_TRUE(started.message().contains(QStringLiteral("no_such_database"))) << started.message().toStdString();
+    EXPECT_TRUE(started.message().contains(late.database)) << started.message().toStdString();
     EXPECT_EQ(lost.size(), 1);
-    EXPECT_FALSE(listener.isListening());
+    EXPECT_FALSE(listener->isListening());
+
+    m_scratch->exec(QStringLiteral("CREATE DATABASE ") + late.database);
+    const bool listening = arrives(reconnected, 5s) && listener->isListening();
+    listener.reset();
+    m_scratch->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(late.database));
+    EXPECT_TRUE(listening);
+    EXPECT_EQ(lost.size(), 1) << "a failed retry is no new loss";
 }
 
 }  // namespace
