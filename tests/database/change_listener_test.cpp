@@ -61,6 +61,27 @@ TEST_F(ChangeListening, AnotherConnectionsNotifyArrivesWithinASecond)
     EXPECT_EQ(notified.first().first().toString(), QStringLiteral("desk 2"));
 }
 
+// The connection checks run between notifications: one that the client
+// library read during a check is still delivered.
+TEST_F(ChangeListening, NoNotificationIsLostToTheConnectionChecks)
+{
+    ChangeListener listener(m_uri, QLatin1String(kChangeChannel));
+    QSignalSpy notified(&listener, &ChangeListener::notified);
+    ASSERT_TRUE(listener.start(1ms).ok());
+    constexpr int kChanges = 30;
+    for (int i = 0; i < kChanges; ++i) {
+        notifyFromAnotherDesk(QString::number(i));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (notified.size() < kChanges && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(notified.size(), kChanges);
+    for (int i = 0; i < kChanges; ++i)
+        EXPECT_EQ(notified.at(i).first().toString(), QString::number(i));
+}
+
 // The server drops the listener's connection (as on a restart): the listener
 // says so, connects again by itself, subscribes again and hears the next
 // change.
