@@ -80,6 +80,15 @@ TEST_F(DatabaseConnection, AFailureNamesHostAndDatabase)
     closeDatabase(QStringLiteral("missing"));
 }
 
+// A program started with --store gets the test's database.
+TEST_F(DatabaseConnection, TheScratchUriReadsBackAsItsDatabase)
+{
+    DatabaseUri read;
+    const Result parsed = parseDatabaseUri(m_scratch->uriText(), read);
+    ASSERT_TRUE(parsed.ok()) << parsed.message().toStdString();
+    EXPECT_EQ(read, m_scratch->uri()) << m_scratch->uriText().toStdString();
+}
+
 // Each thread has its own connection name, so no two threads share one.
 TEST_F(DatabaseConnection, EachThreadHasItsOwnConnectionName)
 {
