@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QStyle>
 #include <QTableView>
 #include <QThread>
 
@@ -58,6 +59,30 @@ void HistoryWindow::showEvent(QShowEvent *event)
     }
 }
 
+void HistoryWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    for (int column = 0; column < HistoryTableModel::ColumnCount; ++column)
+        m_table->setColumnWidth(column, HistoryTableModel::columnWidth(HistoryTableModel::Column(column)));
+}
+
+void HistoryWindow::fitColumnsToWidth()
+{
+    // The table is as much narrower than at the default size as the window.
+    const int shortfall = kDefaultSize.width() - width();
+    // At the default width and above the columns are the operator's, as
+    // they were set or dragged.
+    if (shortfall <= 0 && !m_columnsNarrowed)
+        return;
+    m_columnsNarrowed = shortfall > 0;
+    const int textMargin = m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1;
+    // Both sides' margins, and a pixel for rounding in the metrics.
+    const int cellPadding = 2 * textMargin + 1;
+    const QList<int> widths = m_model->narrowedColumnWidths(shortfall, m_table->fontMetrics(), cellPadding);
+    for (int column = 0; column < widths.size(); ++column)
+        m_table->setColumnWidth(column, widths[column]);
+}
+
 HistoryWindow::~HistoryWindow()
 {
     // A reader still running posts its result to this window; it must end
@@ -89,6 +114,8 @@ void HistoryWindow::buildLayout()
                         Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     m_table->setFont(uiFont(12));
     m_table->setModel(m_model);
+    // Narrowed columns follow the texts of the month shown.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &HistoryWindow::fitColumnsToWidth);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setWordWrap(false);
@@ -99,8 +126,7 @@ void HistoryWindow::buildLayout()
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    for (int column = 0; column < HistoryTableModel::ColumnCount; ++column)
-        m_table->setColumnWidth(column, HistoryTableModel::columnWidth(HistoryTableModel::Column(column)));
+    fitColumnsToWidth();
 
     installRecordReceiptMenu(m_table, HistoryTableModel::RecordTextRole);
 

@@ -18,8 +18,9 @@ class HistoryBooksPanel;
 // records appear when it is read, and only the latest choice is shown. The
 // list of months is made when the window is built. Only reads; non-modal, the
 // owner decides its lifetime. It opens at its default size where the screen
-// has room and otherwise fits the screen; the table follows its size. Esc and
-// Ctrl+W close it.
+// has room and otherwise fits the screen; the table follows its size. Below
+// its default width the columns narrow, the date columns first, so that the
+// last ones stay in view. Esc and Ctrl+W close it.
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
@@ -29,9 +30,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildLayout();
+    void fitColumnsToWidth();
     void fillMonthList();
     void showChosenMonth();
     void showRecords(quint64 request, const HistoryRecords &records, const QString &failure);
@@ -44,4 +47,5 @@ private:
     HistoryBooksPanel *m_books = nullptr;
     quint64 m_latestRequest = 0;
     bool m_fitted = false;
+    bool m_columnsNarrowed = false;
 };
