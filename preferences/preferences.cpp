@@ -2,7 +2,6 @@
 
 #include "foundation/codepage.h"
 
-#include <QSettings>
 
 #include <array>
 
@@ -11,6 +10,7 @@ namespace {
 const QString kVenueNameKey = QStringLiteral("receipt/venueName");
 const QString kFooterKey = QStringLiteral("receipt/footer");
 const QString kPaperKey = QStringLiteral("receipt/paper");
+const QString kPrintWithoutPreviewKey = QStringLiteral("receipt/printWithoutPreview");
 const QString kAlertEnabledKey = QStringLiteral("alert/enabled");
 const QString kAlertLeadKey = QStringLiteral("alert/leadMinutes");
 
@@ -24,14 +24,6 @@ constexpr std::array<PaperName, 3> kPaperNames{{
     {ReceiptPaper::Roll80mm, "80mm"},
     {ReceiptPaper::A4, "A4"},
 }};
-
-// QSettings picks the user's configuration folder (XDG_CONFIG_HOME) itself;
-// the INI format is written as UTF-8 and replaced atomically on sync().
-QSettings openPreferencesFile()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Koravel"),
-                     QStringLiteral("Koravel"));
-}
 
 bool leadInRange(std::int32_t minutes)
 {
@@ -76,17 +68,19 @@ AlertSettings readAlerts(const QSettings &file)
     return alerts;
 }
 
+// Only "true" turns the choice on: anything else typed into the file keeps
+// the preview, which never prints by surprise.
+bool readStrictFlag(const QSettings &file, const QString &key)
+{
+    return file.value(key).toString() == QLatin1String("true");
+}
+
 bool hasLineBreak(const QByteArray &text)
 {
     return text.contains('\n') || text.contains('\r');
 }
 
 } // namespace
-
-QString preferencesFilePath()
-{
-    return openPreferencesFile().fileName();
-}
 
 Preferences loadPreferences()
 {
@@ -96,6 +90,7 @@ Preferences loadPreferences()
     preferences.receiptFooter = readText(file, kFooterKey);
     preferences.paper = readPaper(file);
     preferences.alerts = readAlerts(file);
+    preferences.printWithoutPreview = readStrictFlag(file, kPrintWithoutPreviewKey);
     return preferences;
 }
 
@@ -114,6 +109,7 @@ Result savePreferences(const Preferences &preferences)
     file.setValue(kVenueNameKey, gbkToUnicode(preferences.venueName));
     file.setValue(kFooterKey, gbkToUnicode(preferences.receiptFooter));
     file.setValue(kPaperKey, paperName(preferences.paper));
+    file.setValue(kPrintWithoutPreviewKey, preferences.printWithoutPreview);
     file.setValue(kAlertEnabledKey, preferences.alerts.enabled);
     file.setValue(kAlertLeadKey, preferences.alerts.leadMinutes);
     // One sync writes all of them at once.

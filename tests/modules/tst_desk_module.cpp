@@ -92,7 +92,7 @@ void TestDeskModule::theModulePrintsThroughItsPreview()
         }
     });
     closer.start();
-    module->printReceiptWithPreview(nullptr, exampleHistoryRecord());
+    module->printReceiptAsChosen(nullptr, exampleHistoryRecord());
     QCOMPARE(opened, QStringLiteral("QPrintPreviewDialog"));
 }
 
