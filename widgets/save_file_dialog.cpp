@@ -5,11 +5,46 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QStandardPaths>
 
 namespace {
 
 const QString kLastFolderKey = QStringLiteral("files/lastSaveFolder");
+
+// The dialog's file list writes dates by the system's locale and calls a
+// folder "Folder" untranslated; this writes them as the program's locale
+// does, whatever the system's.
+class ProgramLocaleFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case kTypeColumn:
+            if (files->isDir(source))
+                return QStringLiteral("文件夹");
+            break;
+        case kModifiedColumn:
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        default:
+            break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    // QFileSystemModel's columns.
+    static constexpr int kTypeColumn = 2;
+    static constexpr int kModifiedColumn = 3;
+};
 
 void rememberFolderOf(const QString &path)
 {
@@ -41,6 +76,7 @@ QString askSaveFilePath(QWidget *owner, const SaveFileQuestion &question)
     // The desktop's own dialog speaks the desktop's language; Qt's speaks
     // the program's.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new ProgramLocaleFileColumns(&dialog));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(question.defaultSuffix);
