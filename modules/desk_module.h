@@ -22,7 +22,7 @@ struct DeskModule {
     void (*showStatisticsPeriod)(QWidget *statisticsWindow, const BooksPeriod &period);
     // The receipt commands on a bill; they tell the operator of their own
     // failures.
-    void (*printReceiptAsChosen)(QWidget *parent, const HistoryRecord &bill);
+    void (*printReceiptWithPreview)(QWidget *parent, const HistoryRecord &bill);
     void (*saveReceiptPdfWithDialog)(QWidget *parent, const HistoryRecord &bill);
 };
 

@@ -20,7 +20,7 @@ void showStatisticsPeriod(QWidget *statisticsWindow, const BooksPeriod &period)
 const DeskModule kDeskModule{
     createStatisticsWindow,
     showStatisticsPeriod,
-    printReceiptAsChosen,
+    printReceiptWithPreview,
     saveReceiptPdfWithDialog,
 };
 

@@ -26,7 +26,7 @@ QPushButton *addButton(QWidget *window, const QString &text, QRect place, const 
 void printReceipt(QWidget *window, const HistoryRecord &bill)
 {
     if (const DeskModule *desk = deskModuleFor(QStringLiteral("无法打印小票"), QStringLiteral("打印小票"), window))
-        desk->printReceiptAsChosen(window, bill);
+        desk->printReceiptWithPreview(window, bill);
 }
 
 void saveReceiptPdf(QWidget *window, const HistoryRecord &bill)

@@ -175,7 +175,7 @@ Result printReceiptThroughPreview(QWidget *parent, const Receipt &receipt, Recei
 
 } // namespace
 
-void printReceiptAsChosen(QWidget *parent, const HistoryRecord &bill)
+void printReceiptWithPreview(QWidget *parent, const HistoryRecord &bill)
 {
     const Preferences preferences = loadPreferences();
     const Receipt receipt = receiptOf(bill, preferences);

@@ -43,10 +43,10 @@ Result writeReceiptPdf(const QString &path, const Receipt &receipt, ReceiptPaper
 // The desk's commands on a bill, with the venue, footer and paper of the
 // preferences and the time of printing now. Both tell the operator of a
 // failure in a message box over `parent`.
-// Prints the receipt as the preferences choose: by default in a print
-// preview that fits its screen, whose print buttons choose the printer and
-// print; with printWithoutPreview straight on the default printer.
-void printReceiptAsChosen(QWidget *parent, const HistoryRecord &bill);
+// Prints the receipt: in a print preview that fits its screen, whose print
+// buttons choose the printer and print; or, when the preferences say
+// printWithoutPreview, straight on the default printer without asking.
+void printReceiptWithPreview(QWidget *parent, const HistoryRecord &bill);
 // Asks where to save through askSaveFilePath (proposing receiptPdfFileName),
 // writes the PDF there and says where it went.
 void saveReceiptPdfWithDialog(QWidget *parent, const HistoryRecord &bill);

@@ -92,7 +92,7 @@ void TestDeskModule::theModulePrintsThroughItsPreview()
         }
     });
     closer.start();
-    module->printReceiptAsChosen(nullptr, exampleHistoryRecord());
+    module->printReceiptWithPreview(nullptr, exampleHistoryRecord());
     QCOMPARE(opened, QStringLiteral("QPrintPreviewDialog"));
 }
 

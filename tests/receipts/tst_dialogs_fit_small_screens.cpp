@@ -96,7 +96,7 @@ void TestDialogsFitSmallScreens::thePreviewFits()
         });
     });
     look.start();
-    printReceiptAsChosen(&owner, exampleHistoryRecord());
+    printReceiptWithPreview(&owner, exampleHistoryRecord());
     setFixedCurrentDateTime(std::nullopt);
 
     QVERIFY2(available.contains(outer), qPrintable(sizeText(outer.size())));
