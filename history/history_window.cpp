@@ -12,6 +12,7 @@
 #include "widgets/screen_fit.h"
 #include "widgets/window_keys.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr QSize kDefaultSize(1276, 669);
+constexpr QRect kTablePlace(157, 10, 1103, 621);
 // Room for the column on the left down to the record count, and a table.
 constexpr QSize kSmallestSize(480, 640);
 
@@ -59,17 +61,16 @@ void HistoryWindow::showEvent(QShowEvent *event)
     }
 }
 
-void HistoryWindow::resizeEvent(QResizeEvent *event)
+bool HistoryWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    for (int column = 0; column < HistoryTableModel::ColumnCount; ++column)
-        m_table->setColumnWidth(column, HistoryTableModel::columnWidth(HistoryTableModel::Column(column)));
+    if (watched == m_table && event->type() == QEvent::Resize)
+        fitColumnsToWidth();
+    return QWidget::eventFilter(watched, event);
 }
 
 void HistoryWindow::fitColumnsToWidth()
 {
-    // The table is as much narrower than at the default size as the window.
-    const int shortfall = kDefaultSize.width() - width();
+    const int shortfall = kTablePlace.width() - m_table->width();
     // At the default width and above the columns are the operator's, as
     // they were set or dragged.
     if (shortfall <= 0 && !m_columnsNarrowed)
@@ -110,11 +111,13 @@ void HistoryWindow::buildLayout()
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("recordTable"));
     m_table->setAccessibleName(QStringLiteral("历史记录"));
-    layout->addAnchored(m_table, QRect(157, 10, 1103, 621),
+    layout->addAnchored(m_table, kTablePlace,
                         Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     m_table->setFont(uiFont(12));
     m_table->setModel(m_model);
-    // Narrowed columns follow the texts of the month shown.
+    // Narrowed columns follow the table's width and the texts of the month
+    // shown.
+    m_table->installEventFilter(this);
     connect(m_model, &QAbstractItemModel::modelReset, this, &HistoryWindow::fitColumnsToWidth);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -126,7 +129,8 @@ void HistoryWindow::buildLayout()
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    fitColumnsToWidth();
+    for (int column = 0; column < HistoryTableModel::ColumnCount; ++column)
+        m_table->setColumnWidth(column, HistoryTableModel::columnWidth(HistoryTableModel::Column(column)));
 
     installRecordReceiptMenu(m_table, HistoryTableModel::RecordTextRole);
 

@@ -144,10 +144,12 @@ void TestHistoryWindowFit::narrowsTheDateColumnsFirst()
     window.move(300, 200);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.resize(windowWidth, 669);
+    // The month chosen at the default size, then the window resized, as an
+    // operator does.
     window.findChild<QListWidget *>(QStringLiteral("monthList"))->setCurrentRow(0);
     auto *table = window.findChild<QTableView *>(QStringLiteral("recordTable"));
     QTRY_COMPARE(table->model()->rowCount(), 40);
+    window.resize(windowWidth, 669);
     QTRY_VERIFY(table->verticalScrollBar()->isVisible());
 
     const QList<int> widths = shownWidths(table);
