@@ -28,8 +28,9 @@ const std::array<ColumnInfo, HistoryTableModel::ColumnCount> kColumns{{
     {"总费用", 90},
 }};
 
+// The columns that give up their spare room first: their texts are about
+// 40 px narrower than the columns.
 constexpr std::array kDateColumns{HistoryTableModel::StartTime, HistoryTableModel::EndTime};
-
 
 // Takes up to `wanted` pixels from the columns, from each in proportion to
 // the room it has above its snug width; returns what it took.

@@ -28,6 +28,8 @@ constexpr int kPdfDpi = 600;
 // Large enough to be found at a glance beside the preview's small tools.
 constexpr int kLargePrintButtonFontPixels = 18;
 constexpr QSize kLargePrintButtonSize(140, 44);
+// The preview's size where the screen has room: the whole toolbar, and a
+// roll receipt at a readable scale.
 constexpr QSize kPreviewSize(760, 900);
 constexpr double kInchesPerMetre = 1 / 0.0254;
 
@@ -160,8 +162,6 @@ Result printReceiptThroughPreview(QWidget *parent, const Receipt &receipt, Recei
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(QStringLiteral("打印小票"));
     addLargePrintButton(preview);
-    // Large enough for the whole toolbar and a receipt at a readable size,
-    // where the screen has room.
     fitIntoScreenWhenShown(&preview, preview.sizeHint().expandedTo(kPreviewSize));
     Result printed = Result::success();
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter *target) {
