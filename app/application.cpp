@@ -151,7 +151,9 @@ int runApplication(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(KORAVEL_APP_ID));
-    // Before the first dialog, so that every standard button reads Chinese.
+    // Before the first dialog, so that every standard button, date and
+    // number reads Chinese.
+    useChineseLocale();
     installQtTranslations(app);
     // Qt's own options (-platform and the like) are gone from the arguments
     // by now.

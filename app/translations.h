@@ -8,3 +8,8 @@ class QCoreApplication;
 // installed; the program then still runs, its own texts being Chinese anyway.
 // Call once, after the application object exists.
 bool installQtTranslations(QCoreApplication &app);
+
+// Makes Chinese (China) the locale of every text Qt writes for the program,
+// dates and numbers in dialogs included, whatever the user's locale. Call
+// before the first window is built.
+void useChineseLocale();

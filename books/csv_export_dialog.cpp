@@ -2,11 +2,11 @@
 
 #include "books/csv.h"
 
+#include "foundation/prompts.h"
+#include "widgets/save_file_dialog.h"
+
 #include <QAbstractItemModel>
 #include <QDir>
-#include <QFileDialog>
-#include "foundation/prompts.h"
-#include <QStandardPaths>
 
 namespace {
 
@@ -14,16 +14,8 @@ const QString kCaption = QStringLiteral("导出CSV");
 
 QString chooseFile(QWidget *owner, const QString &suggestedName)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QFileDialog dialog(owner, kCaption, QDir(folder).filePath(suggestedName),
-                       QStringLiteral("CSV 文件 (*.csv)"));
-    dialog.setObjectName(QStringLiteral("csvSaveDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
+    return askSaveFilePath(owner, {kCaption, suggestedName, QStringLiteral("CSV 文件 (*.csv)"),
+                                   QStringLiteral("csv"), QStringLiteral("csvSaveDialog")});
 }
 
 } // namespace

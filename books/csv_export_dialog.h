@@ -11,9 +11,10 @@ class QWidget;
 // every row in model order.
 QList<QStringList> tableRows(const QAbstractItemModel &model, int role);
 
-// Asks for a file through a standard save dialog (in the user's Documents
-// folder, the suggested name filled in, ".csv" added when no suffix is
-// typed, an existing file replaced only after the dialog's confirmation),
+// Asks for a file through askSaveFilePath (in the folder last saved in or
+// the user's Documents folder, the suggested name filled in, ".csv" added
+// when no suffix is typed, an existing file replaced only after the dialog's
+// confirmation),
 // then writes the rows there with writeCsvFile. A failure is shown in a
 // message box naming the file and the reason; success in a short note. The
 // dialog is a QFileDialog named "csvSaveDialog", modal to the owner. True

@@ -3,6 +3,9 @@
 #include "history/history_records.h"
 
 #include <QAbstractTableModel>
+#include <QList>
+
+class QFontMetrics;
 
 // The records of one history file as a table: one row per record, column N
 // showing field N + 1 under the field's title. Fields beyond the eleventh are
@@ -40,6 +43,13 @@ public:
 
     // The width in pixels the column is shown with.
     static int columnWidth(Column column);
+    // The widths of all columns for a table `shortfall` pixels narrower than
+    // specified. The date columns give up their spare room first, then the
+    // others in proportion to theirs, each down to the width in
+    // `metrics` of its title and of its longest text among the records shown,
+    // plus `cellPadding`; whatever is still missing then stays missing (the
+    // table scrolls). A shortfall of zero or less gives the specified widths.
+    QList<int> narrowedColumnWidths(int shortfall, const QFontMetrics &metrics, int cellPadding) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -48,5 +58,10 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
+    void findLongestFields();
+    int snugWidth(Column column, const QFontMetrics &metrics, int cellPadding) const;
+
     HistoryRecords m_records;
+    // Per column, the field of the most bytes; views into m_records.
+    QList<QByteArrayView> m_longestFields;
 };

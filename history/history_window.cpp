@@ -13,14 +13,17 @@
 #include "widgets/screen_fit.h"
 #include "widgets/window_keys.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QStyle>
 #include <QTableView>
 
 namespace {
 
 constexpr QSize kDefaultSize(1276, 669);
+constexpr QRect kTablePlace(157, 10, 1103, 621);
 // Room for the column on the left down to the record count, and a table.
 constexpr QSize kSmallestSize(480, 640);
 
@@ -58,6 +61,29 @@ void HistoryWindow::showEvent(QShowEvent *event)
     }
 }
 
+bool HistoryWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table && event->type() == QEvent::Resize)
+        fitColumnsToWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void HistoryWindow::fitColumnsToWidth()
+{
+    const int shortfall = kTablePlace.width() - m_table->width();
+    // At the default width and above the columns are the operator's, as
+    // they were set or dragged.
+    if (shortfall <= 0 && !m_columnsNarrowed)
+        return;
+    m_columnsNarrowed = shortfall > 0;
+    const int textMargin = m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1;
+    // Both sides' margins, and a pixel for rounding in the metrics.
+    const int cellPadding = 2 * textMargin + 1;
+    const QList<int> widths = m_model->narrowedColumnWidths(shortfall, m_table->fontMetrics(), cellPadding);
+    for (int column = 0; column < widths.size(); ++column)
+        m_table->setColumnWidth(column, widths[column]);
+}
+
 HistoryWindow::~HistoryWindow()
 {
     // A read still running posts its result to this window; it must end
@@ -84,10 +110,14 @@ void HistoryWindow::buildLayout()
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("recordTable"));
     m_table->setAccessibleName(QStringLiteral("历史记录"));
-    layout->addAnchored(m_table, QRect(157, 10, 1103, 621),
+    layout->addAnchored(m_table, kTablePlace,
                         Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     m_table->setFont(uiFont(12));
     m_table->setModel(m_model);
+    // Narrowed columns follow the table's width and the texts of the month
+    // shown.
+    m_table->installEventFilter(this);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &HistoryWindow::fitColumnsToWidth);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setWordWrap(false);

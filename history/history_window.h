@@ -20,8 +20,9 @@ class HistoryBooksPanel;
 // appear when it is read, and only the latest choice is shown. The
 // list of months is made when the window is built. Only reads; non-modal, the
 // owner decides its lifetime. It opens at its default size where the screen
-// has room and otherwise fits the screen; the table follows its size. Esc and
-// Ctrl+W close it.
+// has room and otherwise fits the screen; the table follows its size. Below
+// its default width the columns narrow, the date columns first, so that the
+// last ones stay in view. Esc and Ctrl+W close it.
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
@@ -31,9 +32,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildLayout();
+    void fitColumnsToWidth();
     void fillMonthList();
     void showChosenMonth();
     void showRecords(const HistoryRecords &records, const QString &failure);
@@ -46,4 +49,5 @@ private:
     HistoryBooksPanel *m_books = nullptr;
     BackgroundRead *m_reads = nullptr;
     bool m_fitted = false;
+    bool m_columnsNarrowed = false;
 };

@@ -3,8 +3,6 @@
 #include "database/database_uri.h"
 #include "foundation/codepage.h"
 
-#include <QSettings>
-
 #include <array>
 
 namespace {
@@ -12,6 +10,7 @@ namespace {
 const QString kVenueNameKey = QStringLiteral("receipt/venueName");
 const QString kFooterKey = QStringLiteral("receipt/footer");
 const QString kPaperKey = QStringLiteral("receipt/paper");
+const QString kPrintWithoutPreviewKey = QStringLiteral("receipt/printWithoutPreview");
 const QString kAlertEnabledKey = QStringLiteral("alert/enabled");
 const QString kAlertLeadKey = QStringLiteral("alert/leadMinutes");
 const QString kStoreUriKey = QStringLiteral("store/uri");
@@ -26,14 +25,6 @@ constexpr std::array<PaperName, 3> kPaperNames{{
     {ReceiptPaper::Roll80mm, "80mm"},
     {ReceiptPaper::A4, "A4"},
 }};
-
-// QSettings picks the user's configuration folder (XDG_CONFIG_HOME) itself;
-// the INI format is written as UTF-8 and replaced atomically on sync().
-QSettings openPreferencesFile()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Koravel"),
-                     QStringLiteral("Koravel"));
-}
 
 bool leadInRange(std::int32_t minutes)
 {
@@ -78,17 +69,19 @@ AlertSettings readAlerts(const QSettings &file)
     return alerts;
 }
 
+// Only "true" turns the choice on: anything else typed into the file keeps
+// the preview, which never prints by surprise.
+bool readStrictFlag(const QSettings &file, const QString &key)
+{
+    return file.value(key).toString() == QLatin1String("true");
+}
+
 bool hasLineBreak(const QByteArray &text)
 {
     return text.contains('\n') || text.contains('\r');
 }
 
 } // namespace
-
-QString preferencesFilePath()
-{
-    return openPreferencesFile().fileName();
-}
 
 Preferences loadPreferences()
 {
@@ -99,6 +92,7 @@ Preferences loadPreferences()
     preferences.paper = readPaper(file);
     preferences.alerts = readAlerts(file);
     preferences.storeUri = file.value(kStoreUriKey).toString();
+    preferences.printWithoutPreview = readStrictFlag(file, kPrintWithoutPreviewKey);
     return preferences;
 }
 
@@ -123,6 +117,7 @@ Result savePreferences(const Preferences &preferences)
     file.setValue(kVenueNameKey, gbkToUnicode(preferences.venueName));
     file.setValue(kFooterKey, gbkToUnicode(preferences.receiptFooter));
     file.setValue(kPaperKey, paperName(preferences.paper));
+    file.setValue(kPrintWithoutPreviewKey, preferences.printWithoutPreview);
     file.setValue(kAlertEnabledKey, preferences.alerts.enabled);
     file.setValue(kAlertLeadKey, preferences.alerts.leadMinutes);
     if (storeUri.isEmpty())

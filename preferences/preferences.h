@@ -1,16 +1,16 @@
 #pragma once
 
 #include "billing/alert_phase.h"
+#include "foundation/preferences_file.h"
 #include "foundation/result.h"
 
 #include <QByteArray>
 #include <QString>
 
-// The program's own preferences: what goes on a receipt and when the
-// operator is warned before an initial period ends. They live in a settings
-// file of the program's own in the user's configuration folder (UTF-8,
-// Koravel/Koravel.ini under QStandardPaths' config location), never in the
-// data files the Windows version reads.
+// The program's own preferences: what goes on a receipt, how it is printed,
+// and when the operator is warned before an initial period ends. They live in
+// the program's own preferences file (see foundation/preferences_file.h),
+// never in the data files the Windows version reads.
 
 enum class ReceiptPaper {
     Roll58mm,  // 58 mm till roll
@@ -27,15 +27,15 @@ struct Preferences {
     // database/database_uri.h; never with a password); empty: the files of
     // the data folder. Read as stored; taken at the next start.
     QString storeUri;
+    // 打印小票 prints straight on the default printer, without the preview
+    // and the printer dialog.
+    bool printWithoutPreview = false;
     bool operator==(const Preferences &) const = default;
 };
 
 // The range the settings window offers for the alert lead.
 inline constexpr std::int32_t kMinAlertLeadMinutes = 1;
 inline constexpr std::int32_t kMaxAlertLeadMinutes = 240;
-
-// The path of the preferences file.
-QString preferencesFilePath();
 
 // Reads the preferences file; a missing file, key or unusable value (an
 // unknown paper, a lead outside the range, a text GBK cannot hold) gives

@@ -2,6 +2,7 @@
 
 #include "foundation/codepage.h"
 #include "mainwindow/ui_fonts.h"
+#include "widgets/screen_fit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,6 +59,9 @@ void PreferencesWindow::buildLayout()
     for (const PaperChoice &choice : kPaperChoices)
         m_paperBox->addItem(QString::fromUtf8(choice.text), int(choice.paper));
 
+    m_directPrintBox = new QCheckBox(QStringLiteral("打印小票时不预览，直接用默认打印机打印"), this);
+    m_directPrintBox->setObjectName(QStringLiteral("directPrintBox"));
+
     m_alertBox = new QCheckBox(QStringLiteral("初始时段结束前提醒"), this);
     m_alertBox->setObjectName(QStringLiteral("alertBox"));
     m_leadBox = new QSpinBox(this);
@@ -78,6 +82,7 @@ void PreferencesWindow::buildLayout()
     form->addRow(QStringLiteral("场所名称"), m_venueEdit);
     form->addRow(QStringLiteral("小票页脚"), m_footerEdit);
     form->addRow(QStringLiteral("小票纸宽"), m_paperBox);
+    form->addRow(QString(), m_directPrintBox);
     form->addRow(QString(), m_alertBox);
     form->addRow(QStringLiteral("提前提醒"), m_leadBox);
     form->addRow(QStringLiteral("共用数据库"), m_storeEdit);
@@ -93,6 +98,7 @@ void PreferencesWindow::buildLayout()
     layout->addLayout(form);
     layout->addWidget(buttons);
     setMinimumWidth(360);
+    fitIntoScreenWhenShown(this);
 }
 
 void PreferencesWindow::showPreferences(const Preferences &preferences)
@@ -100,6 +106,7 @@ void PreferencesWindow::showPreferences(const Preferences &preferences)
     m_venueEdit->setText(gbkToUnicode(preferences.venueName));
     m_footerEdit->setText(gbkToUnicode(preferences.receiptFooter));
     m_paperBox->setCurrentIndex(m_paperBox->findData(int(preferences.paper)));
+    m_directPrintBox->setChecked(preferences.printWithoutPreview);
     m_alertBox->setChecked(preferences.alerts.enabled);
     m_leadBox->setEnabled(preferences.alerts.enabled);
     m_leadBox->setValue(preferences.alerts.leadMinutes);
@@ -112,6 +119,7 @@ Preferences PreferencesWindow::shownPreferences() const
     preferences.venueName = unicodeToGbk(m_venueEdit->text());
     preferences.receiptFooter = unicodeToGbk(m_footerEdit->text());
     preferences.paper = ReceiptPaper(m_paperBox->currentData().toInt());
+    preferences.printWithoutPreview = m_directPrintBox->isChecked();
     preferences.alerts.enabled = m_alertBox->isChecked();
     preferences.alerts.leadMinutes = m_leadBox->value();
     preferences.storeUri = m_storeEdit->text().trimmed();

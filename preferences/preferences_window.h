@@ -9,9 +9,10 @@ class QComboBox;
 class QLineEdit;
 class QSpinBox;
 
-// The "设置" window: the venue name, footer and paper width of receipts, and
-// the warning before an initial period ends, and the shared database the
-// data lives in (taken at the next start). Shows the preferences as read
+// The "设置" window: the venue name, footer and paper width of receipts,
+// whether 打印小票 prints without a preview, the warning before an initial
+// period ends, and the shared database the data lives in (taken at the next
+// start). It fits the screen it opens on. Shows the preferences as read
 // when it is built; "确定" saves them all at once and closes the window, or,
 // when they cannot be saved, tells the operator why and stays open with
 // everything typed. "取消" and closing change nothing.
@@ -35,6 +36,7 @@ private:
     QLineEdit *m_venueEdit = nullptr;
     QLineEdit *m_footerEdit = nullptr;
     QComboBox *m_paperBox = nullptr;
+    QCheckBox *m_directPrintBox = nullptr;
     QCheckBox *m_alertBox = nullptr;
     QSpinBox *m_leadBox = nullptr;
     QLineEdit *m_storeEdit = nullptr;

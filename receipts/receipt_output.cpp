@@ -4,14 +4,20 @@
 #include "foundation/datetime.h"
 #include "foundation/file_errors.h"
 #include "foundation/prompts.h"
-#include "foundation/storage_paths.h"
 #include "receipts/receipt_layout.h"
+#include "widgets/save_file_dialog.h"
+#include "widgets/screen_fit.h"
 
-#include <QFileDialog>
+#include <QAction>
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QDir>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
 #include <QSaveFile>
 
 #include <cmath>
@@ -19,6 +25,12 @@
 namespace {
 
 constexpr int kPdfDpi = 600;
+// Large enough to be found at a glance beside the preview's small tools.
+constexpr int kLargePrintButtonFontPixels = 18;
+constexpr QSize kLargePrintButtonSize(140, 44);
+// The preview's size where the screen has room: the whole toolbar, and a
+// roll receipt at a readable scale.
+constexpr QSize kPreviewSize(760, 900);
 constexpr double kInchesPerMetre = 1 / 0.0254;
 
 QImage imageAt(QSize size, int dpi)
@@ -100,32 +112,93 @@ Result writeReceiptPdf(const QString &path, const Receipt &receipt, ReceiptPaper
     return Result::success();
 }
 
+Result printReceiptOnPrinter(const QPrinterInfo &printer, const Receipt &receipt, ReceiptPaper paper)
+{
+    if (printer.isNull()) {
+        return Result::failure(QStringLiteral("没有默认打印机：请在系统中设定默认打印机，或在“设置”中改为先预览再打印。"
+                                              "小票没有打印，结账不受影响。"));
+    }
+    QPrinter target(printer, QPrinter::HighResolution);
+    setUpPrinterPage(target, receipt, paper);
+    return printReceiptOn(target, receipt, paper);
+}
+
+void addLargePrintButton(QPrintPreviewDialog &preview)
+{
+    // The dialog's own print action, found by its text in the language the
+    // program runs in; the toolbar hides it behind "»" when the window is
+    // narrow.
+    const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    QAction *print = nullptr;
+    for (QAction *action : preview.findChildren<QAction *>()) {
+        if (action->text() == printText)
+            print = action;
+    }
+    auto *layout = qobject_cast<QBoxLayout *>(preview.layout());
+    if (!print || !layout)
+        return;
+    auto *button = new QPushButton(QStringLiteral("打印"), &preview);
+    button->setObjectName(QStringLiteral("largePrintButton"));
+    QFont font = button->font();
+    font.setPixelSize(kLargePrintButtonFontPixels);
+    button->setFont(font);
+    button->setMinimumSize(kLargePrintButtonSize);
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, print, &QAction::trigger);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(button);
+    layout->addLayout(row);
+}
+
+namespace {
+
+// Shows the receipt in the preview; its print buttons choose the printer and
+// print. Closing it without printing is no failure.
+Result printReceiptThroughPreview(QWidget *parent, const Receipt &receipt, ReceiptPaper paper)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPrinterPage(printer, receipt, paper);
+    QPrintPreviewDialog preview(&printer, parent);
+    preview.setWindowTitle(QStringLiteral("打印小票"));
+    addLargePrintButton(preview);
+    fitIntoScreenWhenShown(&preview, preview.sizeHint().expandedTo(kPreviewSize));
+    Result printed = Result::success();
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter *target) {
+        printed = printReceiptOn(*target, receipt, paper);
+    });
+    // The preview accepts only after it has printed.
+    if (preview.exec() != QDialog::Accepted)
+        return Result::success();
+    return printed;
+}
+
+} // namespace
+
 void printReceiptWithPreview(QWidget *parent, const HistoryRecord &bill)
 {
     const Preferences preferences = loadPreferences();
     const Receipt receipt = receiptOf(bill, preferences);
-    QPrinter printer(QPrinter::HighResolution);
-    setUpPrinterPage(printer, receipt, preferences.paper);
-    QPrintPreviewDialog preview(&printer, parent);
-    preview.setWindowTitle(QStringLiteral("打印小票"));
-    Result printed = Result::success();
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter *target) {
-        printed = printReceiptOn(*target, receipt, preferences.paper);
-    });
-    // The preview accepts only after it has printed.
-    if (preview.exec() == QDialog::Accepted && !printed)
+    const Result printed = preferences.printWithoutPreview
+            ? printReceiptOnPrinter(QPrinterInfo::defaultPrinter(), receipt, preferences.paper)
+            : printReceiptThroughPreview(parent, receipt, preferences.paper);
+    if (!printed)
         warningBox(printed.message(), QStringLiteral("打印小票"), parent);
 }
 
 void saveReceiptPdfWithDialog(QWidget *parent, const HistoryRecord &bill)
 {
     const Preferences preferences = loadPreferences();
-    const QString proposed = gbkToUnicode(documentsFolderPath() + receiptPdfFileName(bill));
-    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("保存PDF"), proposed,
-                                                      QStringLiteral("PDF 文件 (*.pdf)"));
+    const QString caption = QStringLiteral("保存PDF");
+    const QString path = askSaveFilePath(parent, {caption, gbkToUnicode(receiptPdfFileName(bill)),
+                                                  QStringLiteral("PDF 文件 (*.pdf)"), QStringLiteral("pdf"),
+                                                  QStringLiteral("pdfSaveDialog")});
     if (path.isEmpty())
         return;
     const Result written = writeReceiptPdf(path, receiptOf(bill, preferences), preferences.paper);
-    if (!written)
-        warningBox(written.message(), QStringLiteral("保存PDF"), parent);
+    if (!written) {
+        warningBox(written.message(), caption, parent);
+        return;
+    }
+    informationBox(QStringLiteral("小票已保存为 PDF：%1").arg(QDir::toNativeSeparators(path)), caption, parent);
 }

@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QString>
 
+class QPrintPreviewDialog;
 class QPrinter;
+class QPrinterInfo;
 class QWidget;
 
 // Receipts onto paper, into PDF files and images. None of these touches the
@@ -23,6 +25,16 @@ void setUpPrinterPage(QPrinter &printer, const Receipt &receipt, ReceiptPaper pa
 // that cannot start or reports an error gives a failure for the operator.
 Result printReceiptOn(QPrinter &printer, const Receipt &receipt, ReceiptPaper paper);
 
+// Prints the receipt on `printer` without asking anything; a null printer
+// (no default printer set up) or a failure of printReceiptOn gives a failure
+// for the operator.
+Result printReceiptOnPrinter(const QPrinterInfo &printer, const Receipt &receipt, ReceiptPaper paper);
+
+// Adds to the preview, under its pages, a large "打印" button (named
+// "largePrintButton") doing what the toolbar's print action does, so that it
+// can be found at once and never hides behind the toolbar's "»".
+void addLargePrintButton(QPrintPreviewDialog &preview);
+
 // Writes the receipt as a one-page PDF to `path`, atomically: a file that
 // cannot be written completely leaves any earlier file of that name as it
 // was. The message names the file and the reason.
@@ -31,9 +43,10 @@ Result writeReceiptPdf(const QString &path, const Receipt &receipt, ReceiptPaper
 // The desk's commands on a bill, with the venue, footer and paper of the
 // preferences and the time of printing now. Both tell the operator of a
 // failure in a message box over `parent`.
-// Shows the receipt in a print preview whose print button chooses the
-// printer and prints.
+// Prints the receipt: in a print preview that fits its screen, whose print
+// buttons choose the printer and print; or, when the preferences say
+// printWithoutPreview, straight on the default printer without asking.
 void printReceiptWithPreview(QWidget *parent, const HistoryRecord &bill);
-// Asks where to save (proposing receiptPdfFileName in the Documents folder)
-// and writes the PDF there.
+// Asks where to save through askSaveFilePath (proposing receiptPdfFileName),
+// writes the PDF there and says where it went.
 void saveReceiptPdfWithDialog(QWidget *parent, const HistoryRecord &bill);

@@ -11,3 +11,10 @@ class QWidget;
 // lowered where it would not fit. Call once the window is shown, when the
 // platform reports its frame.
 void fitIntoScreen(QWidget *window, QSize preferredSize);
+
+// Fits the window into its screen, as fitIntoScreen, each time it is shown
+// (a dialog run again may open on another screen), just after it has placed
+// itself: to `preferredSize`, or, when that is invalid, to the size the
+// window is shown with. For windows whose showing the caller does not see,
+// such as dialogs Qt builds.
+void fitIntoScreenWhenShown(QWidget *window, QSize preferredSize = QSize());

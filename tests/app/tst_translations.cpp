@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +14,7 @@ private slots:
     void standardButtonsReadChinese_data();
     void standardButtonsReadChinese();
     void warningBoxOfQtReadsChinese();
+    void datesReadChineseWhateverTheSystemLocale();
 };
 
 void TestTranslations::standardButtonsReadChinese_data()
@@ -43,6 +45,14 @@ void TestTranslations::warningBoxOfQtReadsChinese()
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Koravel V1.2"), QStringLiteral("无法读取文件"),
                     QMessageBox::Ok);
     QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+}
+
+void TestTranslations::datesReadChineseWhateverTheSystemLocale()
+{
+    useChineseLocale();
+    QCOMPARE(QLocale().name(), QStringLiteral("zh_CN"));
+    const QDate day(2025, 7, 4);
+    QCOMPARE(QLocale().toString(day, QLocale::LongFormat), QStringLiteral("2025年7月4日星期五"));
 }
 
 QTEST_MAIN(TestTranslations)

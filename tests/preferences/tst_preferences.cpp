@@ -111,8 +111,13 @@ void TestPreferences::unusableValuesReadAsTheirDefaults_data()
     a4.paper = ReceiptPaper::A4;
     Preferences lead240 = defaults;
     lead240.alerts.leadMinutes = 240;
+    Preferences direct = defaults;
+    direct.printWithoutPreview = true;
     QTest::newRow("unknown paper") << QByteArray("[receipt]\npaper=57mm\n") << defaults;
     QTest::newRow("known paper") << QByteArray("[receipt]\npaper=A4\n") << a4;
+    QTest::newRow("print without preview") << QByteArray("[receipt]\nprintWithoutPreview=true\n") << direct;
+    QTest::newRow("print without preview: not a flag")
+            << QByteArray("[receipt]\nprintWithoutPreview=soon\n") << defaults;
     QTest::newRow("lead 0") << QByteArray("[alert]\nleadMinutes=0\n") << defaults;
     QTest::newRow("lead 240") << QByteArray("[alert]\nleadMinutes=240\n") << lead240;
     QTest::newRow("lead 241") << QByteArray("[alert]\nleadMinutes=241\n") << defaults;
@@ -178,7 +183,9 @@ void TestPreferences::windowShowsAndSavesThePreferences()
     auto *paper = window.findChild<QComboBox *>(QStringLiteral("paperBox"));
     auto *alert = window.findChild<QCheckBox *>(QStringLiteral("alertBox"));
     auto *lead = window.findChild<QSpinBox *>(QStringLiteral("leadBox"));
+    auto *direct = window.findChild<QCheckBox *>(QStringLiteral("directPrintBox"));
     QCOMPARE(venue->text(), QStringLiteral("老地方"));
+    QVERIFY(!direct->isChecked());
     QCOMPARE(paper->currentText(), QStringLiteral("80 毫米小票纸"));
     QVERIFY(alert->isChecked());
     QCOMPARE(lead->value(), 15);
@@ -194,13 +201,14 @@ void TestPreferences::windowShowsAndSavesThePreferences()
     QVERIFY(!lead->isEnabled());
     typeText(window.findChild<QLineEdit *>(QStringLiteral("storeEdit")),
              QStringLiteral(" postgresql://前台@db.example:5433/场馆 "));
+    direct->setChecked(true);
 
     QSignalSpy saved(&window, &PreferencesWindow::preferencesSaved);
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
     QCOMPARE(saved.size(), 1);
     QCOMPARE(window.result(), int(QDialog::Accepted));
     const Preferences expected{gbk("星光"), gbk("欢迎再来"), ReceiptPaper::A4, AlertSettings{false, 15},
-                               QStringLiteral("postgresql://前台@db.example:5433/场馆")};
+                               QStringLiteral("postgresql://前台@db.example:5433/场馆"), true};
     QCOMPARE(saved.first().first().value<Preferences>(), expected);
     QCOMPARE(loadPreferences(), expected);
 }

@@ -5,20 +5,29 @@
 #include "history/history_table_model.h"
 #include "history/history_window.h"
 #include "mainwindow/ui_fonts.h"
+#include "preferences/preferences.h"
 #include "receipts/receipt_menu.h"
 #include "tests/support/test_support.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -63,6 +72,45 @@ private:
     bool m_handled = false;
 };
 
+// Answers every modal window as it opens, each once, in turn; keeps going
+// while it lives.
+class ModalAnswerer {
+public:
+    explicit ModalAnswerer(std::function<void(QWidget *)> answer) : m_answer(std::move(answer))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+        m_timer.start();
+    }
+    int answered() const { return m_answered; }
+
+private:
+    void look()
+    {
+        QWidget *open = QApplication::activeModalWidget();
+        if (!open || open == m_last)
+            return;
+        m_last = open;
+        ++m_answered;
+        m_answer(open);
+    }
+
+    QTimer m_timer;
+    std::function<void(QWidget *)> m_answer;
+    QPointer<QWidget> m_last;
+    int m_answered = 0;
+};
+
+// Types the whole path into the save dialog's name field, as an operator
+// would, and accepts it.
+void saveAs(QFileDialog *dialog, const QString &path)
+{
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(path);
+    static_cast<QDialog *>(dialog)->accept();  // public in QDialog, overridden
+}
+
 } // namespace
 
 class TestReceiptCommands : public QObject {
@@ -76,6 +124,9 @@ private slots:
     void checkoutWindowOffersBothBesideTheConfirmation();
     void printingLeavesTheCheckoutAsItWas();
     void savingProposesTheItemAndEndTimeAndCancellingWritesNothing();
+    void savingSaysWhereAndTheNextDialogStartsThere();
+    void thePreviewHasALargePrintButton();
+    void printingWithoutPreviewGoesToTheDefaultPrinter();
     void aWindowWithoutABillOffersNeither();
     void historyRecordsOfferBothInTheirContextMenu();
 
@@ -97,6 +148,7 @@ void TestReceiptCommands::initTestCase()
 
 void TestReceiptCommands::init()
 {
+    QFile::remove(preferencesFilePath());
     m_storage = std::make_unique<TestStorage>();
     m_storage->copySettingsFixture();
 }
@@ -105,6 +157,7 @@ void TestReceiptCommands::cleanup()
 {
     m_checkout.reset();
     m_storage.reset();
+    QFile::remove(preferencesFilePath());
     setFixedCurrentDateTime(std::nullopt);
 }
 
@@ -180,6 +233,114 @@ void TestReceiptCommands::savingProposesTheItemAndEndTimeAndCancellingWritesNoth
     QVERIFY(!QFileInfo::exists(proposed));
     QVERIFY(m_checkout->isVisible());
     QCOMPARE(m_storage->settingsBytes(), settingsBefore);
+}
+
+void TestReceiptCommands::savingSaysWhereAndTheNextDialogStartsThere()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(QDir().mkpath(documents));
+    openCheckout("A01");
+    const QTemporaryDir folder;
+    const QString chosenFolder = folder.filePath(QStringLiteral("小票"));
+    QVERIFY(QDir().mkpath(chosenFolder));
+    const QString path = chosenFolder + QStringLiteral("/A01.pdf");
+    QStringList proposed;
+    QStringList messages;
+    QList<QMessageBox::Icon> icons;
+    ModalAnswerer answer([&](QWidget *dialog) {
+        if (auto *files = qobject_cast<QFileDialog *>(dialog)) {
+            proposed << files->selectedFiles().value(0);
+            QVERIFY(files->testOption(QFileDialog::DontUseNativeDialog));
+            if (proposed.size() == 1)
+                saveAs(files, path);
+            else
+                files->reject();
+        } else if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+            messages << box->text();
+            icons << box->icon();
+            box->accept();
+        }
+    });
+
+    QTest::mouseClick(button("saveReceiptPdfButton"), Qt::LeftButton);
+    QTRY_COMPARE(messages.size(), 1);
+    QVERIFY(QFile(path).size() > 0);
+    QVERIFY2(messages[0].contains(QDir::toNativeSeparators(path)), qPrintable(messages[0]));
+    QCOMPARE(icons[0], QMessageBox::Information);
+    QCOMPARE(QFileInfo(proposed[0]).absolutePath(), documents);
+
+    // The next save starts where the last one went; cancelled, it writes
+    // and says nothing.
+    QTest::mouseClick(button("saveReceiptPdfButton"), Qt::LeftButton);
+    QTRY_COMPARE(proposed.size(), 2);
+    QCOMPARE(QFileInfo(proposed[1]).absolutePath(), chosenFolder);
+    QCOMPARE(QFileInfo(proposed[1]).fileName(), QStringLiteral("A01-20250704-192540.pdf"));
+    QTest::qWait(50);
+    QCOMPARE(messages.size(), 1);
+}
+
+void TestReceiptCommands::thePreviewHasALargePrintButton()
+{
+    openCheckout("A01");
+    QRect screen;
+    QRect outer;
+    QRect buttonPlace;
+    bool buttonVisible = false;
+    QString printingDialog;
+    ModalAnswerer answer([&](QWidget *dialog) {
+        if (auto *preview = qobject_cast<QPrintPreviewDialog *>(dialog)) {
+            screen = preview->screen()->availableGeometry();
+            outer = preview->frameGeometry();
+            auto *print = preview->findChild<QPushButton *>(QStringLiteral("largePrintButton"));
+            QVERIFY(print);
+            QCOMPARE(print->text(), QStringLiteral("打印"));
+            buttonVisible = print->isVisible();
+            buttonPlace = QRect(print->mapTo(preview, QPoint(0, 0)), print->size());
+            // It does what the toolbar's print action does: asks for the
+            // printer (or, with none installed, for a PDF file).
+            QTimer::singleShot(0, print, [print] { print->click(); });
+        } else {
+            printingDialog = QString::fromLatin1(dialog->metaObject()->className());
+            static_cast<QDialog *>(dialog)->reject();
+            QTimer::singleShot(0, [] {
+                if (QWidget *preview = QApplication::activeModalWidget())
+                    preview->close();
+            });
+        }
+    });
+    QTest::keyClick(m_checkout.get(), Qt::Key_P, Qt::ControlModifier);
+    QTRY_VERIFY(!printingDialog.isEmpty());
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(screen.contains(outer), qPrintable(QStringLiteral("%1 x %2").arg(outer.width()).arg(outer.height())));
+    QVERIFY(buttonVisible);
+    QVERIFY(QRect(QPoint(0, 0), outer.size()).contains(buttonPlace));
+    QVERIFY(buttonPlace.height() >= 40);
+    QVERIFY(printingDialog == QStringLiteral("QPrintDialog") || printingDialog == QStringLiteral("QFileDialog"));
+}
+
+void TestReceiptCommands::printingWithoutPreviewGoesToTheDefaultPrinter()
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        QSKIP("a default printer is set up here; the test would print on it");
+    Preferences preferences;
+    preferences.printWithoutPreview = true;
+    QVERIFY(savePreferences(preferences));
+    openCheckout("A01");
+    QStringList opened;
+    QString message;
+    ModalAnswerer answer([&](QWidget *dialog) {
+        opened << QString::fromLatin1(dialog->metaObject()->className());
+        if (auto *box = qobject_cast<QMessageBox *>(dialog))
+            message = box->text();
+        dialog->close();
+    });
+    QTest::keyClick(m_checkout.get(), Qt::Key_P, Qt::ControlModifier);
+    QTRY_COMPARE(opened.size(), 1);
+    // No preview, no printer dialog: without a default printer only the
+    // reason it did not print.
+    QCOMPARE(opened, QStringList(QStringLiteral("QMessageBox")));
+    QVERIFY2(message.contains(QStringLiteral("没有默认打印机")), qPrintable(message));
+    QVERIFY(m_checkout->isVisible());
 }
 
 void TestReceiptCommands::aWindowWithoutABillOffersNeither()
