@@ -1,6 +1,6 @@
 #include "billing/bill.h"
 
-#include "billing/bill_texts.h"
+#include "history/bill_texts.h"
 #include "billing/duration.h"
 #include "billing/fee.h"
 #include "foundation/datetime_format.h"
