@@ -335,7 +335,12 @@ Result returnItemToIdle(const QByteArray &settingsPath, const SeenItem &seen)
 
 QList<QByteArray> listIdleItems(const QByteArray &settingsPath)
 {
-    const SettingsSnapshot settings = readSettingsSnapshot(settingsPath);
+    return idleItemsIn(readWholeFile(settingsPath));
+}
+
+QList<QByteArray> idleItemsIn(const QByteArray &settingsContent)
+{
+    const SettingsSnapshot settings = settingsSnapshotFromContent(settingsContent);
     QList<QByteArray> idle;
     for (const QByteArray &name : settings.itemNames) {
         if (settings.values.value(name, storedtext::kStatusKey) == storedtext::kIdle)

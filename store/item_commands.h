@@ -87,6 +87,8 @@ Result returnItemToIdle(const QByteArray &settingsPath, const SeenItem &seen);
 
 // The names of the items whose status is exactly "空闲中", in file order.
 QList<QByteArray> listIdleItems(const QByteArray &settingsPath);
+// The same on settings content already read (Store::readItems).
+QList<QByteArray> idleItemsIn(const QByteArray &settingsContent);
 
 // Moves a running use from source to target: the target takes the source's
 // four tariff values, status and start time; the source takes the target's
