@@ -85,3 +85,48 @@ std::optional<std::int64_t> parseDurationText(QByteArrayView text)
         return std::nullopt;
     return *hours * 3600 + *minutes * 60 + *seconds;
 }
+
+namespace {
+
+// A whole number of 1 to 13 digits, then the unit and nothing else.
+std::optional<std::int64_t> numberBefore(QByteArrayView text, QByteArrayView unit)
+{
+    Cursor cursor(text);
+    const std::optional<std::int64_t> number = cursor.signedNumber(kMostHourDigits);
+    if (!number || *number < 0 || !cursor.take(unit) || !cursor.atEnd())
+        return std::nullopt;
+    return number;
+}
+
+} // namespace
+
+std::optional<std::int64_t> parsePeriodText(QByteArrayView text)
+{
+    const std::optional<std::int64_t> hours = numberBefore(text, billtext::kPeriodSuffix);
+    return hours ? std::optional<std::int64_t>(*hours * 3600) : std::nullopt;
+}
+
+std::optional<std::int64_t> parseOvertimeText(QByteArrayView text)
+{
+    if (text == QByteArrayView(billtext::kNoOvertime))
+        return 0;
+    Cursor cursor(text);
+    const std::optional<std::int64_t> hours = cursor.signedNumber(kMostHourDigits);
+    if (!hours || *hours < 0 || !cursor.take(billtext::kHoursWord))
+        return std::nullopt;
+    const std::optional<std::int64_t> minutes = cursor.signedNumber(2);
+    if (!minutes || *minutes < 0 || *minutes >= 60 || !cursor.take(billtext::kMinutesWord) || !cursor.atEnd())
+        return std::nullopt;
+    return *hours * 3600 + *minutes * 60;
+}
+
+std::optional<std::int64_t> parseMinimumUnitText(QByteArrayView text)
+{
+    const std::optional<std::int64_t> minutes = numberBefore(text, billtext::kMinuteUnitSuffix);
+    return minutes ? std::optional<std::int64_t>(*minutes * 60) : std::nullopt;
+}
+
+std::optional<std::int64_t> parseHourlyPriceText(QByteArrayView text)
+{
+    return numberBefore(text, billtext::kHourlyPriceSuffix);
+}

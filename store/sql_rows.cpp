@@ -134,12 +134,12 @@ std::optional<TariffValueRow> tariffValueRowOf(const QByteArray &text)
     return TariffValueRow{std::nullopt, kept};
 }
 
-ItemState itemStateOf(const ItemRow &item, const std::optional<QDateTime> &runningSince)
+ItemState itemStateOf(const ItemRow &item, const std::optional<QByteArray> &runningSince)
 {
     if (item.statusText && item.startText)
         return {unicodeToGbk(*item.statusText), unicodeToGbk(*item.startText)};
     if (runningSince)
-        return {storedtext::kInUse, textOfDateTime(*runningSince)};
+        return {storedtext::kInUse, *runningSince};
     return {storedtext::kIdle, storedtext::kNone};
 }
 
@@ -172,7 +172,7 @@ Result settingsToRows(const QByteArray &content, SettingsRows &rows)
         const std::optional<QDateTime> start =
                 status == storedtext::kInUse ? dateTimeOfText(startTime) : std::nullopt;
         if (start) {
-            read.uses.append({item.name, *start});
+            read.uses.append({item.name, *start, startTime});
         } else if (status != storedtext::kIdle || startTime != storedtext::kNone) {
             item.statusText = faithfulUnicode(status);
             item.startText = faithfulUnicode(startTime);
@@ -187,9 +187,9 @@ Result settingsToRows(const QByteArray &content, SettingsRows &rows)
 
 QByteArray renderSettings(const QList<ItemRow> &items, const QList<UseRow> &uses)
 {
-    QHash<QString, QDateTime> running;
+    QHash<QString, QByteArray> running;
     for (const UseRow &use : uses)
-        running.insert(use.item, use.start);
+        running.insert(use.item, use.startText);
     QByteArray content;
     for (const ItemRow &item : items) {
         content += '[' + unicodeToGbk(item.name) + ']' + kLineEnd;
@@ -200,7 +200,7 @@ QByteArray renderSettings(const QList<ItemRow> &items, const QList<UseRow> &uses
         }
         const auto use = running.constFind(item.name);
         const ItemState state = itemStateOf(
-                item, use == running.cend() ? std::nullopt : std::optional<QDateTime>(*use));
+                item, use == running.cend() ? std::nullopt : std::optional<QByteArray>(*use));
         appendKeyLine(content, storedtext::kStatusKey, state.status);
         appendKeyLine(content, storedtext::kStartTimeKey, state.startTime);
     }
@@ -240,6 +240,10 @@ std::optional<RecordRow> recordRowOf(const QList<QByteArray> &fields)
     row.initialFee = parseMoneyText(field(HistoryRecord::InitialFee));
     row.overtimeFee = parseMoneyText(field(HistoryRecord::OvertimeFee));
     row.totalFee = parseMoneyText(field(HistoryRecord::TotalFee));
+    row.initialPeriodSeconds = parsePeriodText(field(HistoryRecord::InitialPeriod));
+    row.overtimeSeconds = parseOvertimeText(field(HistoryRecord::OvertimeDuration));
+    row.minimumUnitSeconds = parseMinimumUnitText(field(HistoryRecord::MinimumUnit));
+    row.overtimePriceYuan = parseHourlyPriceText(field(HistoryRecord::OvertimePrice));
     return row;
 }
 

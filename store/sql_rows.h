@@ -50,6 +50,7 @@ struct ItemRow {
 struct UseRow {
     QString item;
     QDateTime start;
+    QByteArray startText;  // the start as the settings file shows it
     bool operator==(const UseRow &) const = default;
 };
 
@@ -77,7 +78,8 @@ struct ItemState {
     QByteArray status;
     QByteArray startTime;
 };
-ItemState itemStateOf(const ItemRow &item, const std::optional<QDateTime> &runningSince);
+// runningSince: the start text of the item's running use, if it has one.
+ItemState itemStateOf(const ItemRow &item, const std::optional<QByteArray> &runningSince);
 
 // The tariff value row of a tariff text (GBK) as settingsToRows would take it;
 // nullopt when the text is not GBK that converts back to itself.
@@ -103,6 +105,10 @@ struct RecordRow {
     QDateTime end;
     // The amounts as the books read them; empty when the text does not read.
     std::optional<std::int64_t> usedSeconds;
+    std::optional<std::int64_t> initialPeriodSeconds;
+    std::optional<std::int64_t> overtimeSeconds;
+    std::optional<std::int64_t> minimumUnitSeconds;
+    std::optional<std::int64_t> overtimePriceYuan;
     std::optional<std::int64_t> initialFee;
     std::optional<std::int64_t> overtimeFee;
     std::optional<std::int64_t> totalFee;

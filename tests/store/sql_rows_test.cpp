@@ -51,6 +51,7 @@ TEST(SqlRowsSettings, FixtureRoundTripsByteForByteWithTypedValues)
     ASSERT_EQ(rows.uses.size(), 1);
     EXPECT_EQ(rows.uses[0].item, QStringLiteral("A01"));
     EXPECT_EQ(rows.uses[0].start, QDateTime(QDate(2025, 7, 4), QTime(14, 3, 9)));
+    EXPECT_EQ(rows.uses[0].startText, "2025/07/04 14:03:09");
     for (const ItemRow &item : rows.items)
         EXPECT_FALSE(item.statusText || item.startText) << item.name.toStdString();
 
@@ -132,6 +133,10 @@ TEST(SqlRowsMonth, FixtureRoundTripsWithTypedFields)
     EXPECT_EQ(row.initialFee, 70);
     EXPECT_EQ(row.overtimeFee, 30);
     EXPECT_EQ(row.totalFee, 100);
+    EXPECT_EQ(row.initialPeriodSeconds, 4 * 3600);
+    EXPECT_EQ(row.overtimeSeconds, 3600 + 22 * 60);
+    EXPECT_EQ(row.minimumUnitSeconds, 30 * 60);
+    EXPECT_EQ(row.overtimePriceYuan, 20);
     EXPECT_EQ(row.texts[HistoryRecord::TotalFee], QStringLiteral("￥100 元"));
     EXPECT_EQ(renderMonth(rows), bytes);
     const HistoryRecord record = exampleHistoryRecord();
