@@ -726,33 +726,49 @@ namespace {
 QList<QVariant> recordBindings(int month, const QString &desk, const HistoryRecord &record)
 {
     const QList<QByteArray> fields(record.fields.begin(), record.fields.end());
-    const std::optional<RecordRow> row = recordRowOf(fields);
-    QList<QVariant> values{month, desk};
+    std::optional<RecordRow> row = recordRowOf(fields);
     if (!row) {
         // A bill whose texts cannot be typed is kept as its line.
-        values.append(record.toLine() + "\r\n");
-        for (int i = 0; i < HistoryRecord::FieldCount + 10; ++i)
-            values.append(QVariant(QMetaType(i < HistoryRecord::FieldCount ? QMetaType::QString : QMetaType::LongLong)));
-        return values;
+        row.emplace();
+        row->keptLine = record.toLine() + "\r\n";
     }
-    values.append(QVariant(QMetaType(QMetaType::QByteArray)));
-    for (const QString &text : row->texts)
-        values.append(text);
-    values += {row->start.toUTC(), row->end.toUTC(), nullable(row->usedSeconds),
-               nullable(row->initialPeriodSeconds), nullable(row->overtimeSeconds),
-               nullable(row->minimumUnitSeconds), nullable(row->overtimePriceYuan),
-               nullable(row->initialFee), nullable(row->overtimeFee), nullable(row->totalFee)};
-    return values;
+    return SqlStore::recordValues(month, desk, *row);
 }
 
 } // namespace
 
-QString SqlStore::recordInsertStatement()
+QString SqlStore::recordInsertStatement(int rows)
 {
+    const QString oneRow = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    QStringList values;
+    for (int i = 0; i < rows; ++i)
+        values.append(oneRow);
     return QStringLiteral("INSERT INTO records (month, desk, raw_line, ") + kRecordTextColumns
             + QStringLiteral(", started_at, ended_at, used_seconds, initial_period_seconds, overtime_seconds, "
                              "minimum_unit_seconds, overtime_price_yuan, initial_fee_yuan, overtime_fee_yuan, "
-                             "total_fee_yuan) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                             "total_fee_yuan) VALUES ")
+            + values.join(QStringLiteral(", "));
+}
+
+QList<QVariant> SqlStore::recordValues(int month, const QString &desk, const RecordRow &row)
+{
+    QList<QVariant> values{month, desk};
+    if (row.isKept()) {
+        values.append(*row.keptLine);
+        for (int i = 0; i < HistoryRecord::FieldCount; ++i)
+            values.append(QVariant(QMetaType(QMetaType::QString)));
+        for (int i = 0; i < 10; ++i)
+            values.append(QVariant(QMetaType(QMetaType::LongLong)));
+        return values;
+    }
+    values.append(QVariant(QMetaType(QMetaType::QByteArray)));
+    for (const QString &text : row.texts)
+        values.append(text);
+    values += {row.start.toUTC(), row.end.toUTC(), nullable(row.usedSeconds),
+               nullable(row.initialPeriodSeconds), nullable(row.overtimeSeconds),
+               nullable(row.minimumUnitSeconds), nullable(row.overtimePriceYuan),
+               nullable(row.initialFee), nullable(row.overtimeFee), nullable(row.totalFee)};
+    return values;
 }
 
 CheckoutOutcome SqlStore::checkOut(const SeenItem &seen, const HistoryRecord &record)
@@ -782,7 +798,7 @@ CheckoutOutcome SqlStore::checkOut(const SeenItem &seen, const HistoryRecord &re
         return {CheckoutStep::RecordNotStored, notDone(looked).message()};
     Result stored = Result::success();
     if (!earlier)
-        stored = transaction.exec(recordInsertStatement(), recordBindings(m_recordMonth, m_desk, record));
+        stored = transaction.exec(recordInsertStatement(1), recordBindings(m_recordMonth, m_desk, record));
     if (stored)
         stored = transaction.endUse(items.first().id);
     if (stored)

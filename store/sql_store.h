@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/database_uri.h"
+#include "store/sql_rows.h"
 #include "store/store.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QVariant>
 
 class ChangeListener;
 class QSqlDatabase;
@@ -75,9 +77,10 @@ public:
     // One command's transaction; public only for the helpers of the .cpp.
     class Transaction;
 
-    // The statement that inserts a record: month, desk, raw line, the eleven
-    // texts, then the typed figures (see the .cpp).
-    static QString recordInsertStatement();
+    // The statement that inserts rows records, and the values of one: month,
+    // desk, raw line, the eleven texts, then the typed figures.
+    static QString recordInsertStatement(int rows);
+    static QList<QVariant> recordValues(int month, const QString &desk, const RecordRow &row);
 
 private:
     QString connectionName() const;
