@@ -74,6 +74,13 @@ public:
     {
         query = QSqlQuery(m_database);
         query.setForwardOnly(true);
+        // A statement without values runs as it is: LOCK, for one, cannot be
+        // prepared.
+        if (values.isEmpty()) {
+            if (!query.exec(statement))
+                return Result::failure(databaseFailure(m_database, doing, query.lastError().text()));
+            return Result::success();
+        }
         if (!query.prepare(statement))
             return Result::failure(databaseFailure(m_database, doing, query.lastError().text()));
         for (const QVariant &value : values)

@@ -159,6 +159,13 @@ public:
     Result exec(QSqlQuery &query, const QString &statement, const QList<QVariant> &values = {})
     {
         query = QSqlQuery(m_database);
+        // A statement without values runs as it is: LOCK, for one, cannot be
+        // prepared.
+        if (values.isEmpty()) {
+            if (!query.exec(statement))
+                return failed(query.lastError().text());
+            return Result::success();
+        }
         if (!query.prepare(statement))
             return failed(query.lastError().text());
         for (const QVariant &value : values)
@@ -264,7 +271,7 @@ SqlStore::SqlStore(DatabaseUri uri, int recordMonth, QString desk, QObject *pare
     : Store(parent),
       m_uri(std::move(uri)),
       m_recordMonth(recordMonth),
-      m_desk(std::move(desk)),
+      m_desk(desk.isNull() ? QStringLiteral("") : std::move(desk)),
       m_instance(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     m_reconnect.setInterval(1000);
@@ -752,7 +759,8 @@ QString SqlStore::recordInsertStatement(int rows)
 
 QList<QVariant> SqlStore::recordValues(int month, const QString &desk, const RecordRow &row)
 {
-    QList<QVariant> values{month, desk};
+    // The column is NOT NULL: a null text would be sent as NULL.
+    QList<QVariant> values{month, desk.isNull() ? QStringLiteral("") : desk};
     if (row.isKept()) {
         values.append(*row.keptLine);
         for (int i = 0; i < HistoryRecord::FieldCount; ++i)
