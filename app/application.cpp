@@ -8,7 +8,7 @@
 #include "instance/single_instance.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/ui_fonts.h"
-#include "store/store_recovery.h"
+#include "store/files_store.h"
 #include "widgets/app_icon.h"
 
 #include <QApplication>
@@ -149,10 +149,10 @@ int runApplication(int argc, char *argv[])
     SingleInstance instance(folder);
     if (!claimStorageFolder(instance, folder))
         return 0;
+    FilesStore store(storagePaths().settingsFilePath, storagePaths().historyFilePath);
     // Before the list is read: it then shows the finished checkouts as idle.
-    const QString recovered = recoveryMessage(
-            recoverStore(storagePaths().settingsFilePath, storagePaths().historyFilePath));
-    MainWindow window;
+    const QString recovered = recoveryMessage(store.recover());
+    MainWindow window(store);
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      [&window] { bringToFront(window); });
     window.show();

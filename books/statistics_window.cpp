@@ -5,7 +5,6 @@
 #include "books/takings_texts.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
-#include "foundation/storage_paths.h"
 #include "mainwindow/ui_fonts.h"
 #include "widgets/screen_fit.h"
 #include "widgets/window_keys.h"
@@ -160,9 +159,9 @@ QString barTip(const QString &when, const Takings &takings)
 
 } // namespace
 
-StatisticsWindow::StatisticsWindow(QWidget *parent, const std::optional<BooksPeriod> &firstPeriod)
-    : QWidget(parent, Qt::Window),
-      m_historyFolder(directoryOfPath(storagePaths().historyFilePath))
+StatisticsWindow::StatisticsWindow(HistorySource &source, QWidget *parent,
+                                   const std::optional<BooksPeriod> &firstPeriod)
+    : QWidget(parent, Qt::Window), m_source(source)
 {
     buildLayout();
     fillPeriodChooser(firstPeriod);
@@ -291,7 +290,7 @@ void StatisticsWindow::fillPeriodChooser(const std::optional<BooksPeriod> &first
 {
     const BooksPeriod day = today();
     m_periodChooser->addItem(periodName(day), periodKey(day));
-    const QList<CalendarDay> months = monthsWithHistory(m_historyFolder);
+    const QList<CalendarDay> months = monthsWithHistory(m_source);
     QList<int> years;
     for (const CalendarDay &month : months) {
         const BooksPeriod period{BooksPeriod::Kind::Month, month};
@@ -311,8 +310,8 @@ void StatisticsWindow::fillPeriodChooser(const std::optional<BooksPeriod> &first
 
 void StatisticsWindow::listMonthsWithCheckouts()
 {
-    QThread *worker = QThread::create([this, folder = m_historyFolder] {
-        const QList<CalendarDay> months = monthsWithCheckouts(folder);
+    QThread *worker = QThread::create([this] {
+        const QList<CalendarDay> months = monthsWithCheckouts(m_source);
         QMetaObject::invokeMethod(this, [this, months] { addMonthsToChooser(months); }, Qt::QueuedConnection);
     });
     worker->setParent(this);
@@ -387,8 +386,8 @@ void StatisticsWindow::computeChosenPeriod()
     m_statusLabel->setText(QStringLiteral("正在统计……"));
     m_exportButton->setEnabled(false);
     // A year of busy months takes seconds to read.
-    QThread *worker = QThread::create([this, period, request, folder = m_historyFolder] {
-        const Books books = tallyPeriod(period, folder);
+    QThread *worker = QThread::create([this, period, request] {
+        const Books books = tallyPeriod(period, m_source);
         QMetaObject::invokeMethod(
                 this, [this, request, period, books] { showBooks(request, period, books); },
                 Qt::QueuedConnection);

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class HistorySource;
 class ItemTakingsModel;
 class PeriodTakingsModel;
 class QBarSeries;
@@ -37,7 +38,8 @@ class StatisticsWindow : public QWidget {
 public:
     // Opens on the period given, else on the newest month with a file (today
     // when there is none).
-    explicit StatisticsWindow(QWidget *parent = nullptr,
+    // The source must outlive the window.
+    explicit StatisticsWindow(HistorySource &source, QWidget *parent = nullptr,
                               const std::optional<BooksPeriod> &firstPeriod = std::nullopt);
     ~StatisticsWindow() override;
 
@@ -71,7 +73,7 @@ private:
     void placeUnitLabel();
     void exportTables();
 
-    QByteArray m_historyFolder;
+    HistorySource &m_source;
     QComboBox *m_periodChooser = nullptr;
     QPushButton *m_todayButton = nullptr;
     QPushButton *m_exportButton = nullptr;

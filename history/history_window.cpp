@@ -2,9 +2,8 @@
 
 #include "books/history_books_panel.h"
 #include "foundation/codepage.h"
-#include "foundation/storage_paths.h"
-#include "history/file_search.h"
 #include "history/history_records.h"
+#include "history/history_source.h"
 #include "history/history_table_model.h"
 #include "mainwindow/ui_fonts.h"
 #include "receipts/receipt_menu.h"
@@ -42,7 +41,7 @@ QString readingNote(const HistoryRecords &records, const QString &failure)
 
 } // namespace
 
-HistoryWindow::HistoryWindow(QWidget *parent) : QWidget(parent)
+HistoryWindow::HistoryWindow(HistorySource &source, QWidget *parent) : QWidget(parent), m_source(source)
 {
     buildLayout();
     fillMonthList();
@@ -121,7 +120,7 @@ void HistoryWindow::buildLayout()
 
     // Search, statistics and export in the free space under the month list;
     // the count shows the rows the search lets through.
-    m_books = new HistoryBooksPanel(m_table, this);
+    m_books = new HistoryBooksPanel(m_source, m_table, this);
     m_books->setGeometry(9, 385, 140, 210);
     connect(m_books, &HistoryBooksPanel::shownRowCountChanged, m_countLabel,
             [this](int count) { m_countLabel->setText(recordCountText(count)); });
@@ -133,16 +132,9 @@ void HistoryWindow::buildLayout()
 
 void HistoryWindow::fillMonthList()
 {
-    const QByteArray folder = directoryOfPath(storagePaths().historyFilePath);
-    QList<QByteArray> paths;
-    // The folder holds one small file per month, so the search is quick; it
-    // runs without dispatching events, which could otherwise close windows
-    // while this one is still being built.
-    findFiles(folder, QByteArrayLiteral("*.WD.txt"), paths, /*withFolder=*/true, /*sorted=*/true,
-              /*intoSubfolders=*/false);
-    for (const QByteArray &path : paths) {
-        auto *entry = new QListWidgetItem(gbkToUnicode(fileBaseName(path)), m_monthList);
-        entry->setData(Qt::UserRole, path);
+    for (const QByteArray &month : m_source.historyMonths()) {
+        auto *entry = new QListWidgetItem(gbkToUnicode(month), m_monthList);
+        entry->setData(Qt::UserRole, month);
     }
 }
 
@@ -151,14 +143,16 @@ void HistoryWindow::showChosenMonth()
     const QList<QListWidgetItem *> chosen = m_monthList->selectedItems();
     if (chosen.isEmpty())
         return;
-    const QByteArray path = chosen.first()->data(Qt::UserRole).toByteArray();
-    m_books->setMonthFile(path);
+    const QByteArray month = chosen.first()->data(Qt::UserRole).toByteArray();
+    m_books->setMonth(month);
     const quint64 request = ++m_latestRequest;
     // A month of a hundred thousand records, or a file on a slow disk, takes
     // a noticeable time to read.
-    QThread *reader = QThread::create([this, path, request] {
-        HistoryRecords records;
-        const QString failure = readHistoryRecords(path, records).message();
+    QThread *reader = QThread::create([this, month, request] {
+        QByteArray bytes;
+        const Result read = m_source.readHistoryMonth(month, bytes);
+        const HistoryRecords records = read ? HistoryRecords::fromBytes(std::move(bytes)) : HistoryRecords();
+        const QString failure = read.message();
         QMetaObject::invokeMethod(
                 this, [this, request, records, failure] { showRecords(request, records, failure); },
                 Qt::QueuedConnection);
