@@ -13,6 +13,9 @@
 # there is one, otherwise as "nobody". The URI (postgresql://koravel@/DB?...)
 # is printed on standard output and written to DIR/uri.
 #
+# DIR must be missing, empty, or a folder this script made: nothing else is
+# ever deleted.
+#
 # When PostgreSQL is not installed, start says so on standard error, writes
 # no DIR/uri and ends with status 0: tests needing the server then skip.
 # The database is named by KORAVEL_PG_DATABASE (default koravel_test).
@@ -79,8 +82,19 @@ free_port() {
     return 1
 }
 
+# Only a folder this script made is ever deleted: DIR may be mistyped.
+marker=.koravel-pg-server
+
+ours() {
+    [ ! -e "$dir" ] || [ -f "$dir/$marker" ] || [ -z "$(ls -A "$dir" 2>/dev/null)" ]
+}
+
 stop_server() {
     local bin
+    if ! ours; then
+        echo "$dir was not made by $0: left alone" >&2
+        return 1
+    fi
     if [ -f "$dir/data/postmaster.pid" ] && bin=$(find_bin); then
         as_server "$bin/pg_ctl" -D "$dir/data" -m immediate -w -t 30 stop >/dev/null 2>&1 || true
     fi
@@ -97,6 +111,7 @@ start_server() {
     # A server left behind by an earlier run that was cut short goes first.
     stop_server
     mkdir -p "$dir/socket"
+    touch "$dir/$marker"
     user=$(server_user)
     if [ "$(id -u)" -eq 0 ]; then
         chown -R "$user" "$dir"

@@ -61,6 +61,27 @@ TEST_F(ChangeListening, AnotherConnectionsNotifyArrivesWithinASecond)
     EXPECT_EQ(notified.first().first().toString(), QStringLiteral("desk 2"));
 }
 
+// The connection checks run between notifications: one that the client
+// library read during a check is still delivered.
+TEST_F(ChangeListening, NoNotificationIsLostToTheConnectionChecks)
+{
+    ChangeListener listener(m_uri, QLatin1String(kChangeChannel));
+    QSignalSpy notified(&listener, &ChangeListener::notified);
+    ASSERT_TRUE(listener.start(1ms).ok());
+    constexpr int kChanges = 30;
+    for (int i = 0; i < kChanges; ++i) {
+        notifyFromAnotherDesk(QString::number(i));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (notified.size() < kChanges && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(notified.size(), kChanges);
+    for (int i = 0; i < kChanges; ++i)
+        EXPECT_EQ(notified.at(i).first().toString(), QString::number(i));
+}
+
 // The server drops the listener's connection (as on a restart): the listener
 // says so, connects again by itself, subscribes again and hears the next
 // change.
@@ -84,17 +105,27 @@ TEST_F(ChangeListening, SubscribesAgainAfterAReconnect)
     EXPECT_EQ(notified.last().first().toString(), QStringLiteral("after the reconnect"));
 }
 
-TEST_F(ChangeListening, AnUnreachableServerIsReportedAndTriedAgain)
+// A database that is not there yet at the start: the listener says so,
+// keeps trying, and listens once it can.
+TEST_F(ChangeListening, AnUnreachableDatabaseIsReportedAndTriedAgain)
 {
-    DatabaseUri nowhere = m_uri;
-    nowhere.database = QStringLiteral("no_such_database");
-    ChangeListener listener(nowhere, QLatin1String(kChangeChannel));
-    QSignalSpy lost(&listener, &ChangeListener::connectionLost);
-    const Result started = listener.start(50ms);
+    DatabaseUri late = m_uri;
+    late.database = m_scratch->uri().database + QStringLiteral("_late");
+    std::optional<ChangeListener> listener(std::in_place, late, QLatin1String(kChangeChannel));
+    QSignalSpy lost(&*listener, &ChangeListener::connectionLost);
+    QSignalSpy reconnected(&*listener, &ChangeListener::reconnected);
+    const Result started = listener->start(50ms);
     ASSERT_FALSE(started.ok());
-    EXPECT_TRUE(started.message().contains(QStringLiteral("no_such_database"))) << started.message().toStdString();
+    EXPECT_TRUE(started.message().contains(late.database)) << started.message().toStdString();
     EXPECT_EQ(lost.size(), 1);
-    EXPECT_FALSE(listener.isListening());
+    EXPECT_FALSE(listener->isListening());
+
+    m_scratch->exec(QStringLiteral("CREATE DATABASE ") + late.database);
+    const bool listening = arrives(reconnected, 5s) && listener->isListening();
+    listener.reset();
+    m_scratch->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(late.database));
+    EXPECT_TRUE(listening);
+    EXPECT_EQ(lost.size(), 1) << "a failed retry is no new loss";
 }
 
 }  // namespace
