@@ -95,6 +95,8 @@ public:
         return exec(query, doing, statement, values);
     }
 
+    QSqlDatabase &database() { return m_database; }
+
 private:
     QSqlDatabase &m_database;
 };
@@ -119,8 +121,11 @@ Result refuseNonEmpty(Statements &statements)
     return Result::success();
 }
 
-Result insertItems(Statements &statements, const SettingsRows &rows)
+} // namespace
+
+Result insertSettingsRows(QSqlDatabase &database, const SettingsRows &rows)
 {
+    Statements statements(database);
     QHash<QString, qint64> ids;
     for (const ItemRow &item : rows.items) {
         QList<QVariant> values{item.name, item.displayOrder};
@@ -153,6 +158,8 @@ Result insertItems(Statements &statements, const SettingsRows &rows)
     }
     return Result::success();
 }
+
+namespace {
 
 // A second record of a use that has one already cannot be its record: kept
 // as its bytes, so that it is exported as it was.
@@ -211,7 +218,7 @@ Result importInTransaction(Statements &statements, const QByteArray &folder, con
     counts.runningUses = settings.uses.size();
     counts.repeatedItems = settings.repeatedNames.size();
     progress(QStringLiteral("项目：%1 个（其中 %2 个正在计时）").arg(counts.items).arg(counts.runningUses));
-    if (Result added = insertItems(statements, settings); !added)
+    if (Result added = insertSettingsRows(statements.database(), settings); !added)
         return added;
 
     QSet<std::pair<QString, QString>> billed;

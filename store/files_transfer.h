@@ -2,8 +2,10 @@
 
 #include "database/database_uri.h"
 #include "foundation/result.h"
+#include "store/sql_rows.h"
 
 #include <QByteArray>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
@@ -42,6 +44,10 @@ using TransferProgress = std::function<void(const QString &line)>;
 // when a text of the folder is not GBK. Reports progress as it reads and writes.
 Result importFilesStore(const DatabaseUri &uri, const QByteArray &folder, const TransferProgress &progress,
                         TransferCounts &counts);
+
+// Inserts the items and running uses of the rows into the tables, on an open
+// connection and inside the caller's transaction; the first failure stops it.
+Result insertSettingsRows(QSqlDatabase &database, const SettingsRows &rows);
 
 // Writes the database's data as a files store into the folder, which must
 // not hold a settings file or month files yet (they would be overwritten):

@@ -36,6 +36,7 @@ namespace {
 
 const StoreKind kStoreKinds[] = {
     {"Files", makeFilesStoreMaker},
+    {"PostgreSql", makeSqlStoreMaker},
 };
 
 const TariffTexts kDefaults{"240", "70", "30", "20"};
@@ -45,6 +46,8 @@ const QByteArray kJune = "202506.WD";
 class StoreContract : public testing::TestWithParam<StoreKind> {
 protected:
     void SetUp() override { fresh(); }
+    // The maker gives nothing when its kind's server is not there; it has
+    // then skipped the test.
     // New data, for a case of a table; the desks on the old data go first.
     void fresh()
     {

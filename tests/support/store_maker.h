@@ -44,3 +44,8 @@ struct StoreKind {
 // The files of a temporary data folder (TestStorage) whose copies were
 // started in July 2025.
 std::unique_ptr<StoreMaker> makeFilesStoreMaker();
+
+// A database of its own on the tests' PostgreSQL server (test_database.h),
+// its items seeded through the import; skips the test (and gives nothing)
+// when no server is there.
+std::unique_ptr<StoreMaker> makeSqlStoreMaker();
