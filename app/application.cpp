@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/command_line.h"
+#include "app/transfer_command.h"
 #include "app/translations.h"
 #include "foundation/codepage.h"
 #include "foundation/prompts.h"
@@ -127,6 +128,12 @@ int runApplication(int argc, char *argv[])
             || (early.request.action == CommandLineRequest::RefuseFolder && !early.displayMayBeThere);
     if (answeredInText)
         return finishCommandLine(early.request);
+    if (early.request.action == CommandLineRequest::ImportFiles
+        || early.request.action == CommandLineRequest::ExportFiles) {
+        // Needs no window: a terminal on the server's machine will do.
+        QCoreApplication app(argc, argv);
+        return runFilesTransfer(early.request);
+    }
 
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(KORAVEL_APP_ID));
