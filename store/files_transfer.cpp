@@ -33,16 +33,6 @@ QByteArray withSeparator(const QByteArray &folder)
     return folder + '/';
 }
 
-// "202507.WD" -> 202507; 0 for a name that is no month.
-int monthNumber(const QByteArray &baseName)
-{
-    if (baseName.size() != 9 || !baseName.endsWith(".WD"))
-        return 0;
-    bool isNumber = false;
-    const int month = baseName.left(6).toInt(&isNumber);
-    return isNumber && month % 100 >= 1 && month % 100 <= 12 && month >= 100001 ? month : 0;
-}
-
 struct MonthFile {
     int month = 0;
     QByteArray path;
@@ -55,7 +45,7 @@ QList<MonthFile> monthFilesIn(const QByteArray &historyFolder, TransferCounts &c
               /*intoSubfolders=*/false);
     QList<MonthFile> months;
     for (const QByteArray &name : names) {
-        const int month = monthNumber(fileBaseName(name));
+        const int month = monthOfName(fileBaseName(name));
         if (month == 0)
             ++counts.skippedFiles;
         else

@@ -43,34 +43,35 @@ Result notConvertible(const QByteArray &name, const QString &what)
                            + QStringLiteral("含有不是 GBK 字符的字节，无法存入数据库。"));
 }
 
-bool isBlankOrTab(char c)
+bool isBlankOrTab(QChar c)
 {
-    return c == ' ' || c == '\t';
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
 // The reader removes blanks and tabs around a value and then one pair of
 // enclosing quotes; a text those would change is written inside quotes.
-bool readerWouldChange(const QByteArray &text)
+bool readerWouldChange(const QString &text)
 {
     if (text.isEmpty())
         return false;
     if (isBlankOrTab(text.front()) || isBlankOrTab(text.back()))
         return true;
-    const char first = text.front();
-    return text.size() >= 2 && (first == '"' || first == '\'') && text.back() == first;
+    const QChar first = text.front();
+    return text.size() >= 2 && (first == QLatin1Char('"') || first == QLatin1Char('\'')) && text.back() == first;
 }
 
-QByteArray valueAsWritten(const QByteArray &text)
-{
-    return readerWouldChange(text) ? '"' + text + '"' : text;
-}
-
-void appendKeyLine(QByteArray &content, const QByteArray &key, const QByteArray &value)
+// Settings content is put together as Unicode and converted once: a
+// converter per text would be most of the time of a list of many items.
+// Every piece converts back to its own bytes, so the whole does too.
+void appendKeyLine(QString &content, const QString &key, const QString &value)
 {
     content += key;
-    content += '=';
-    content += valueAsWritten(value);
-    content += kLineEnd;
+    content += QLatin1Char('=');
+    if (readerWouldChange(value))
+        content += QLatin1Char('"') + value + QLatin1Char('"');
+    else
+        content += value;
+    content += QLatin1String("\r\n");
 }
 
 // Whether the name was already taken by a section that the reader finds first.
@@ -187,27 +188,57 @@ Result settingsToRows(const QByteArray &content, SettingsRows &rows)
 
 QByteArray renderSettings(const QList<ItemRow> &items, const QList<UseRow> &uses)
 {
-    QHash<QString, QByteArray> running;
+    static const QStringList keys = [] {
+        QStringList unicode;
+        for (const QByteArray &key : kTariffKeys)
+            unicode.append(gbkToUnicode(key));
+        unicode.append(gbkToUnicode(storedtext::kStatusKey));
+        unicode.append(gbkToUnicode(storedtext::kStartTimeKey));
+        return unicode;
+    }();
+    static const QString idle = gbkToUnicode(storedtext::kIdle);
+    static const QString inUse = gbkToUnicode(storedtext::kInUse);
+    static const QString none = gbkToUnicode(storedtext::kNone);
+    QHash<QString, QString> running;
     for (const UseRow &use : uses)
-        running.insert(use.item, use.startText);
-    QByteArray content;
+        running.insert(use.item, gbkToUnicode(use.startText));
+    QString content;
     for (const ItemRow &item : items) {
-        content += '[' + unicodeToGbk(item.name) + ']' + kLineEnd;
+        content += QLatin1Char('[') + item.name + QLatin1String("]\r\n");
         for (int i = 0; i < kTariffValueCount; ++i) {
             const TariffValueRow &value = item.tariff[size_t(i)];
-            appendKeyLine(content, kTariffKeys[size_t(i)],
-                          value.text ? unicodeToGbk(*value.text) : intToText(value.value.value_or(0)));
+            appendKeyLine(content, keys[i], value.text ? *value.text : QString::number(value.value.value_or(0)));
         }
         const auto use = running.constFind(item.name);
-        const ItemState state = itemStateOf(
-                item, use == running.cend() ? std::nullopt : std::optional<QByteArray>(*use));
-        appendKeyLine(content, storedtext::kStatusKey, state.status);
-        appendKeyLine(content, storedtext::kStartTimeKey, state.startTime);
+        if (item.statusText && item.startText) {
+            appendKeyLine(content, keys[4], *item.statusText);
+            appendKeyLine(content, keys[5], *item.startText);
+        } else {
+            appendKeyLine(content, keys[4], use == running.cend() ? idle : inUse);
+            appendKeyLine(content, keys[5], use == running.cend() ? none : *use);
+        }
     }
-    return content;
+    return unicodeToGbk(content);
 }
 
 // ---- Month files --------------------------------------------------------------
+
+int monthOfName(const QByteArray &name)
+{
+    if (name.size() != 9 || !name.endsWith(".WD"))
+        return 0;
+    for (qsizetype i = 0; i < 6; ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+    }
+    const int month = name.left(6).toInt();
+    return month >= 100001 && month % 100 >= 1 && month % 100 <= 12 ? month : 0;
+}
+
+QByteArray monthNameOf(int month)
+{
+    return QByteArray::number(month) + ".WD";
+}
 
 std::optional<RecordRow> recordRowOf(const QList<QByteArray> &fields)
 {
@@ -292,16 +323,27 @@ QList<RecordRow> monthToRows(const QByteArray &bytes)
 
 QByteArray renderMonth(const QList<RecordRow> &rows)
 {
+    // Typed lines are put together as Unicode and converted a run at a time,
+    // as renderSettings does.
     QByteArray bytes;
+    QString run;
+    const auto flushRun = [&] {
+        bytes += unicodeToGbk(run);
+        run.clear();
+    };
     for (const RecordRow &row : rows) {
-        if (!bytes.isEmpty() && !bytes.endsWith(kLineEnd))
-            bytes += kLineEnd;
         if (row.isKept()) {
+            flushRun();
+            if (!bytes.isEmpty() && !bytes.endsWith(kLineEnd))
+                bytes += kLineEnd;
             bytes += *row.keptLine;
-        } else {
-            bytes += recordLineOf(row);
-            bytes += kLineEnd;
+            continue;
         }
+        if (run.isEmpty() && !bytes.isEmpty() && !bytes.endsWith(kLineEnd))
+            bytes += kLineEnd;
+        run += row.texts.join(QLatin1Char('@'));
+        run += QLatin1String("\r\n");
     }
+    flushRun();
     return bytes;
 }

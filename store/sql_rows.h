@@ -87,6 +87,12 @@ std::optional<TariffValueRow> tariffValueRowOf(const QByteArray &text);
 
 // ---- The month files -------------------------------------------------------------
 
+// A month as the tables number it (yyyyMM) and as the history names it
+// ("202507.WD", the month file's base name). A name that is not of that
+// form, or names no month 1..12 of a year 1000..9999, gives 0.
+int monthOfName(const QByteArray &name);
+QByteArray monthNameOf(int month);
+
 // The start and end time form of the records and the settings,
 // 'yyyy/MM/dd hh:mm:ss', as a local date-time; nullopt for any other text
 // and for a wall-clock time the local zone skips.

@@ -94,21 +94,6 @@ QByteArray contentOf(const QList<LockedItem> &items)
     return renderSettings(rows, uses);
 }
 
-QString monthName(int month)
-{
-    return QString::number(month) + QStringLiteral(".WD");
-}
-
-// "202507.WD" -> 202507; 0 when it names no month.
-int monthOfName(const QByteArray &name)
-{
-    if (name.size() != 9 || !name.endsWith(".WD"))
-        return 0;
-    bool isNumber = false;
-    const int month = name.left(6).toInt(&isNumber);
-    return isNumber && month % 100 >= 1 && month % 100 <= 12 && month >= 100001 ? month : 0;
-}
-
 QList<QVariant> tariffBindings(const std::array<TariffValueRow, kTariffValueCount> &tariff)
 {
     QList<QVariant> values;
@@ -424,6 +409,10 @@ Result SqlStore::readItemsOn(QSqlDatabase &database, QByteArray &content)
 
 Result SqlStore::readItems(QByteArray &content)
 {
+    // Not even tried while the server is away: a connection attempt to a
+    // host that does not answer could hold the caller for a long time.
+    if (const QString reason = unavailableReason(); !reason.isEmpty())
+        return Result::failure(reason);
     QSqlDatabase database;
     if (Result opened = connection(database); !opened)
         return opened;
@@ -452,7 +441,7 @@ QList<QByteArray> SqlStore::historyMonths()
 {
     QList<QByteArray> months;
     QSqlDatabase database;
-    if (!connection(database))
+    if (!unavailableReason().isEmpty() || !connection(database))
         return months;
     QSqlQuery query(database);
     if (!query.exec(QStringLiteral("SELECT DISTINCT month FROM records ORDER BY month"))) {
@@ -461,7 +450,7 @@ QList<QByteArray> SqlStore::historyMonths()
         return months;
     }
     while (query.next())
-        months.append(monthName(query.value(0).toInt()).toLatin1());
+        months.append(monthNameOf(query.value(0).toInt()));
     return months;
 }
 
@@ -471,6 +460,8 @@ Result SqlStore::readHistoryMonth(const QByteArray &month, QByteArray &content)
     const int number = monthOfName(month);
     if (number == 0)
         return Result::failure(QStringLiteral("“%1”不是历史记录的月份。").arg(QString::fromLatin1(month)));
+    if (const QString reason = unavailableReason(); !reason.isEmpty())
+        return Result::failure(reason);
     QSqlDatabase database;
     if (Result opened = connection(database); !opened)
         return opened;
@@ -611,7 +602,7 @@ Result findRecord(QSqlDatabase &database, const QByteArray &itemName, const QByt
     found.reset();
     if (query.next()) {
         RecordOfUse record;
-        record.path = monthName(query.value(0).toInt()).toLatin1();
+        record.path = monthNameOf(query.value(0).toInt());
         for (int i = 0; i < HistoryRecord::FieldCount; ++i)
             record.fields.append(unicodeToGbk(query.value(1 + i).toString()));
         found = std::move(record);

@@ -239,6 +239,15 @@ TEST(SqlRowsMonth, GeneratedMonthOfHundredThousandRecordsRoundTrips)
     EXPECT_EQ(renderMonth(rows), bytes);
 }
 
+TEST(SqlRowsMonth, OnlyMonthFileNamesNameMonths)
+{
+    EXPECT_EQ(monthOfName("202507.WD"), 202507);
+    EXPECT_EQ(monthNameOf(202507), "202507.WD");
+    EXPECT_EQ(monthOfName("100001.WD"), 100001);
+    for (const char *name : {"202513.WD", "202500.WD", "+20207.WD", "202507.wd", "2025070.WD", "000001.WD", ""})
+        EXPECT_EQ(monthOfName(name), 0) << name;
+}
+
 TEST(SqlRowsTimes, OnlyTheStoredFormReads)
 {
     EXPECT_EQ(dateTimeOfText("2025/07/04 14:03:09"), QDateTime(QDate(2025, 7, 4), QTime(14, 3, 9)));

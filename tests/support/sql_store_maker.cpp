@@ -63,7 +63,7 @@ public:
         }
         QSqlQuery query(m_database->connection());
         query.prepare(SqlStore::recordInsertStatement(1));
-        for (const QVariant &value : SqlStore::recordValues(month.left(6).toInt(), QString(), rows.first()))
+        for (const QVariant &value : SqlStore::recordValues(monthOfName(month), QString(), rows.first()))
             query.addBindValue(value);
         if (!query.exec())
             throw std::runtime_error("cannot insert a record");
