@@ -8,9 +8,27 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+namespace {
+
+constexpr char kDefaultConnectTimeoutSeconds[] = "5";
+
+// The URI with a bounded connect timeout: a check must not hang on a server
+// host that has gone away without a word.
+DatabaseUri withConnectTimeout(DatabaseUri uri)
+{
+    for (const auto &option : uri.options) {
+        if (option.first == u"connect_timeout")
+            return uri;
+    }
+    uri.options.append({QStringLiteral("connect_timeout"), QLatin1String(kDefaultConnectTimeoutSeconds)});
+    return uri;
+}
+
+}  // namespace
+
 ChangeListener::ChangeListener(DatabaseUri uri, QString channel, QObject *parent)
     : QObject(parent),
-      m_uri(std::move(uri)),
+      m_uri(withConnectTimeout(std::move(uri))),
       m_channel(std::move(channel)),
       m_connectionName(connectionNameForThisThread(
           QStringLiteral("listener-%1").arg(reinterpret_cast<quintptr>(this), 0, 16)))

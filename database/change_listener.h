@@ -22,6 +22,11 @@ inline constexpr char kChangeChannel[] = "koravel_changes";
 // at each later check and, once back, subscribes again: a server forgets a
 // connection's subscriptions with it, and what was sent in between is lost,
 // so reconnected() tells the owner to reload.
+//
+// A check waits for the server up to the URI's connect_timeout (5 seconds
+// when it names none, rather than the client library's unbounded wait); an
+// owner whose thread must never wait that long moves the listener to a
+// thread of its own before start() (its timer moves with it).
 class ChangeListener : public QObject {
     Q_OBJECT
 public:
@@ -54,7 +59,7 @@ private:
     DatabaseUri m_uri;
     QString m_channel;
     QString m_connectionName;
-    QTimer m_checks;
+    QTimer m_checks{this};
     bool m_listening = false;
     bool m_lost = false;
 };

@@ -67,10 +67,11 @@ void PreferencesWindow::buildLayout()
     connect(m_alertBox, &QCheckBox::toggled, m_leadBox, &QWidget::setEnabled);
 
     m_storeEdit = addTextEdit(this, QStringLiteral("storeEdit"),
-                              QStringLiteral("留空则用数据文件夹；如 postgresql://前台@服务器/场馆"));
+                              QStringLiteral("留空则使用数据文件夹"));
     m_storeEdit->setMaxLength(kStoreUriMaxLength);
     m_storeEdit->setToolTip(QStringLiteral(
-        "多台电脑共用一个 PostgreSQL 数据库时填写，重新启动本程序后生效。\n"
+        "多台电脑共用一个 PostgreSQL 数据库时填写，如 postgresql://前台@服务器/场馆；"
+        "重新启动本程序后生效。\n"
         "密码不写在这里：请放在 ~/.pgpass 或环境变量 PGPASSWORD 中。"));
 
     auto *form = new QFormLayout;

@@ -6,9 +6,11 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -103,6 +105,44 @@ TEST_F(ChangeListening, SubscribesAgainAfterAReconnect)
     notifyFromAnotherDesk(QStringLiteral("after the reconnect"));
     ASSERT_TRUE(arrives(notified, 1s));
     EXPECT_EQ(notified.last().first().toString(), QStringLiteral("after the reconnect"));
+}
+
+// On a thread of its own, so the window's thread never waits for the
+// server: it hears changes there and carries on after a reconnect.
+TEST_F(ChangeListening, ListensOnAThreadOfItsOwn)
+{
+    QThread thread;
+    thread.start();
+    auto *listener = new ChangeListener(m_uri, QLatin1String(kChangeChannel));
+    listener->moveToThread(&thread);
+    QObject here;
+    QStringList heard;
+    int reconnects = 0;
+    QObject::connect(listener, &ChangeListener::notified, &here, [&heard](const QString &payload) { heard.append(payload); });
+    QObject::connect(listener, &ChangeListener::reconnected, &here, [&reconnects] { ++reconnects; });
+    QMetaObject::invokeMethod(listener, [listener] { (void)listener->start(100ms); });
+    const auto waitFor = [](const std::function<bool()> &done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    };
+    // Started once a NOTIFY sent now is heard.
+    EXPECT_TRUE(waitFor([&] {
+        notifyFromAnotherDesk(QStringLiteral("first"));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return !heard.isEmpty();
+    }));
+    m_scratch->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                   "WHERE application_name = 'listener under test'"));
+    EXPECT_TRUE(waitFor([&] { return reconnects == 1; }));
+    notifyFromAnotherDesk(QStringLiteral("after"));
+    EXPECT_TRUE(waitFor([&] { return heard.contains(QStringLiteral("after")); }));
+
+    QMetaObject::invokeMethod(listener, &QObject::deleteLater);
+    thread.quit();
+    thread.wait();
 }
 
 // A database that is not there yet at the start: the listener says so,
