@@ -16,7 +16,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 #include <optional>
 
 namespace {
@@ -217,6 +220,39 @@ TEST_F(SqlStoreLive, SwitchMovesTheUseAndTheTariff)
     ASSERT_TRUE(store->readItems(items));
     EXPECT_EQ(items, gbk("[A01]\r\n初始时段=120\r\n初始费用=50\r\n最小单位=15\r\n超时单价=40\r\n状态=空闲中\r\n开始时间=无\r\n"
                          "[B02]\r\n初始时段=240\r\n初始费用=70\r\n最小单位=30\r\n超时单价=20\r\n状态=使用中\r\n开始时间=2025/07/04 14:03:09\r\n"));
+}
+
+TEST_F(SqlStoreLive, ItemsAreReadFromAnyThreadWhileTheOwnerChangesThem)
+{
+    const std::unique_ptr<SqlStore> store = openStore();
+    ASSERT_TRUE(store->addItem(QStringLiteral("A01"), kDefaults));
+    std::atomic<bool> done = false;
+    std::atomic<int> reads = 0;
+    std::atomic<int> failures = 0;
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.emplace_back([&] {
+            while (!done) {
+                QByteArray content;
+                const Result read = store->readItems(content);
+                // Each read sees the item whole: idle or running, never between.
+                const QByteArray status = IniSnapshot::fromContent(content).value("A01", storedtext::kStatusKey);
+                if (!read || (status != storedtext::kIdle && status != storedtext::kInUse))
+                    ++failures;
+                ++reads;
+            }
+        });
+    }
+    for (int i = 0; i < 20; ++i) {
+        const QByteArray start = textOfDateTime(QDateTime(QDate(2025, 7, 4), QTime(10, 0, i)));
+        EXPECT_TRUE(store->startTiming({"A01", storedtext::kIdle, storedtext::kNone}, start));
+        EXPECT_TRUE(store->returnItemToIdle({"A01", storedtext::kInUse, start}));
+    }
+    done = true;
+    for (std::thread &reader : readers)
+        reader.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(failures.load(), 0);
 }
 
 TEST_F(SqlStoreLive, LostConnectionRefusesCommandsAndReconnectsByItself)
