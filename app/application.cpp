@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/command_line.h"
+#include "app/transfer_command.h"
 #include "app/translations.h"
 #include "foundation/codepage.h"
 #include "foundation/data_folder_access.h"
@@ -9,7 +10,7 @@
 #include "instance/single_instance.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/ui_fonts.h"
-#include "store/store_recovery.h"
+#include "store/files_store.h"
 #include "widgets/app_icon.h"
 
 #include <QApplication>
@@ -148,6 +149,12 @@ int runApplication(int argc, char *argv[])
             || (early.request.action == CommandLineRequest::RefuseFolder && !early.displayMayBeThere);
     if (answeredInText)
         return finishCommandLine(early.request);
+    if (early.request.action == CommandLineRequest::ImportFiles
+        || early.request.action == CommandLineRequest::ExportFiles) {
+        // Needs no window: a terminal on the server's machine will do.
+        QCoreApplication app(argc, argv);
+        return runFilesTransfer(early.request);
+    }
 
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(KORAVEL_APP_ID));
@@ -172,9 +179,10 @@ int runApplication(int argc, char *argv[])
     SingleInstance instance(folder);
     if (!claimStorageFolder(instance, folder))
         return 0;
+    FilesStore store(storagePaths().settingsFilePath, storagePaths().historyFilePath);
     // Before the list is read: it then shows the finished checkouts as idle.
-    const RecoveryReport report = recoverStore(storagePaths().settingsFilePath, storagePaths().historyFilePath);
-    MainWindow window;
+    const RecoveryReport report = store.recover();
+    MainWindow window(store);
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      [&window] { bringToFront(window); });
     window.show();

@@ -16,14 +16,14 @@ constexpr int kRefusedExitCode = 2;
 
 CommandLineRequest refuseFolder(const QString &reason)
 {
-    return {CommandLineRequest::RefuseFolder, reason, {}, false, {}};
+    return {CommandLineRequest::RefuseFolder, reason, {}, false, {}, {}};
 }
 
 // A refused argument is followed by the usage, so the operator sees at once
 // what the program takes.
 CommandLineRequest refuseArguments(const QString &reason, const QString &usage)
 {
-    return {CommandLineRequest::Refuse, reason + QStringLiteral("\n\n") + usage, {}, false, {}};
+    return {CommandLineRequest::Refuse, reason + QStringLiteral("\n\n") + usage, {}, false, {}, {}};
 }
 
 QString asTyped(const QString &optionName)
@@ -65,7 +65,7 @@ CommandLineRequest runIn(const QString &argument)
         return refuseFolder(QStringLiteral("“%1”不是文件夹，不能用作数据文件夹。").arg(folder));
     if (!info.exists() && !nearestExisting(folder).isDir())
         return refuseFolder(QStringLiteral("无法创建数据文件夹“%1”。").arg(folder));
-    return {CommandLineRequest::Run, {}, gbkFolder, !info.exists(), {}};
+    return {CommandLineRequest::Run, {}, gbkFolder, !info.exists(), {}, {}};
 }
 
 // A Run keeping its data in the database of --store.
@@ -77,6 +77,30 @@ CommandLineRequest runOn(const QString &argument, const QString &usage)
         return refuseArguments(QStringLiteral("--store：") + parsed.message(), usage);
     CommandLineRequest request;
     request.storeUri = argument.trimmed();
+    return request;
+}
+
+// An import or export between the database of --store and a data folder.
+CommandLineRequest transferOn(const QCommandLineParser &parser, const QCommandLineOption &store,
+                              const QCommandLineOption &dataDir, const QCommandLineOption &importFiles,
+                              const QCommandLineOption &exportFiles)
+{
+    if (parser.isSet(importFiles) && parser.isSet(exportFiles))
+        return refuseArguments(QStringLiteral("--import-files 与 --export-files 不能同时使用。"), parser.helpText());
+    const bool importing = parser.isSet(importFiles);
+    const QString option = importing ? QStringLiteral("--import-files") : QStringLiteral("--export-files");
+    if (!parser.isSet(store) || parser.isSet(dataDir))
+        return refuseArguments(option + QStringLiteral(" 需要用 --store 指定数据库，且不能与 --data-dir 同时使用。"),
+                               parser.helpText());
+    const QString folder = parser.value(importing ? importFiles : exportFiles).trimmed();
+    if (folder.isEmpty() || !isGbkEncodable(folder))
+        return refuseArguments(option + QStringLiteral(" 需要一个文件夹（路径中的字符须能用 GBK 编码）。"),
+                               parser.helpText());
+    CommandLineRequest request = runOn(parser.value(store), parser.helpText());
+    if (request.action != CommandLineRequest::Run)
+        return request;
+    request.action = importing ? CommandLineRequest::ImportFiles : CommandLineRequest::ExportFiles;
+    request.transferFolder = unicodeToGbk(QDir::fromNativeSeparators(folder));
     return request;
 }
 
@@ -121,6 +145,16 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
                            "由 ~/.pgpass 或环境变量 PGPASSWORD 提供。不加此选项则使用数据文件夹。"),
             QStringLiteral("地址"));
     parser.addOption(store);
+    const QCommandLineOption importFiles(
+            QStringLiteral("import-files"),
+            QStringLiteral("把 <文件夹> 中的数据（ROOMSETTING.ini 和 History 文件夹）复制到 --store 指定的空数据库中，然后结束。"),
+            QStringLiteral("文件夹"));
+    parser.addOption(importFiles);
+    const QCommandLineOption exportFiles(
+            QStringLiteral("export-files"),
+            QStringLiteral("把 --store 指定的数据库中的数据写成数据文件，放到 <文件夹> 中，然后结束。"),
+            QStringLiteral("文件夹"));
+    parser.addOption(exportFiles);
 
     if (!parser.parse(arguments)) {
         QStringList unknown;
@@ -136,13 +170,15 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
                                        .arg(parser.positionalArguments().join(QLatin1Char(' '))),
                                parser.helpText());
     if (parser.isSet(help))
-        return {CommandLineRequest::ShowHelp, parser.helpText(), {}, false, {}};
+        return {CommandLineRequest::ShowHelp, parser.helpText(), {}, false, {}, {}};
     if (parser.isSet(version)) {
         return {CommandLineRequest::ShowVersion,
                 QCoreApplication::applicationName() + QLatin1Char(' ')
                         + QCoreApplication::applicationVersion() + QLatin1Char('\n'),
-                {}, false, {}};
+                {}, false, {}, {}};
     }
+    if (parser.isSet(importFiles) || parser.isSet(exportFiles))
+        return transferOn(parser, store, dataDir, importFiles, exportFiles);
     if (parser.isSet(store) && parser.isSet(dataDir))
         return refuseArguments(QStringLiteral("--store 与 --data-dir 不能同时使用：数据要么在数据库中，要么在数据文件夹中。"),
                                parser.helpText());
@@ -171,7 +207,7 @@ CommandLineRequest settleDataFolder(const CommandLineRequest &request,
         shown.chop(1);
     if (!agreesToMake(QDir::toNativeSeparators(shown)))
         return {CommandLineRequest::Decline,
-                QStringLiteral("数据文件夹“%1”不存在，没有新建；程序没有启动。").arg(shown), {}, false, {}};
+                QStringLiteral("数据文件夹“%1”不存在，没有新建；程序没有启动。").arg(shown), {}, false, {}, {}};
     if (!ensureDirectory(request.dataFolder))
         return refuseFolder(QStringLiteral("无法创建数据文件夹“%1”。").arg(shown));
     CommandLineRequest made = request;

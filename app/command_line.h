@@ -16,17 +16,23 @@
 // display is there. Decline ends without starting, with status 0: the
 // operator did not want a missing data folder made. storeUri is the
 // database a Run is to keep its data in (--store), empty for the files.
+// ImportFiles and ExportFiles copy the data folder transferFolder (GBK, as
+// typed) into the database of storeUri, or the database out into it, and end
+// without a window (files_transfer.h).
 struct CommandLineRequest {
-    enum Action { Run, ShowHelp, ShowVersion, Refuse, RefuseFolder, Decline };
+    enum Action { Run, ShowHelp, ShowVersion, Refuse, RefuseFolder, Decline, ImportFiles, ExportFiles };
     Action action = Run;
     QString text;
     QByteArray dataFolder;
     bool dataFolderMissing = false;
     QString storeUri;
+    QByteArray transferFolder;
 };
 
 // Reads the arguments (the program's name first): --help (-h), --version
-// (-v), --data-dir DIR and --store URI. DIR may be relative to the working
+// (-v), --data-dir DIR, --store URI, and --import-files DIR or
+// --export-files DIR, which need --store and go with neither --data-dir nor
+// each other. DIR may be relative to the working
 // directory. A URI that database_uri.h refuses (a password in it included) is
 // refused with its reason, and so is --store together with --data-dir, since
 // the data is then in the database and not in any folder. An

@@ -18,6 +18,7 @@
 #include "foundation/storage_paths.h"
 #include "history/history_file.h"
 #include "history/history_table_model.h"
+#include "store/files_store.h"
 
 #include <benchmark/benchmark.h>
 
@@ -126,6 +127,7 @@ public:
     explicit BusyHistory(int months)
     {
         startUpIn(unicodeToGbk(m_dir.path()) + kPathSeparator, *dateTimeFromFields({2025, 12, 31, 12, 0, 0}));
+        m_store = std::make_unique<FilesStore>(storagePaths().settingsFilePath, storagePaths().historyFilePath);
         for (int month = 1; month <= months; ++month) {
             if (!writeWholeFile(monthFilePath(folder(), 2025, month),
                                 {monthOfCheckouts(2025, month, kRecordsPerMonth)}))
@@ -133,9 +135,11 @@ public:
         }
     }
     QByteArray folder() const { return directoryOfPath(storagePaths().historyFilePath); }
+    FilesStore &store() const { return *m_store; }
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<FilesStore> m_store;
 };
 
 // Ours and the floor in the same run, alternately, so both see the same
@@ -143,13 +147,15 @@ private:
 void measureBooks(benchmark::State &state, const BooksPeriod &period, int months, int monthsCounted)
 {
     const BusyHistory history(months);
-    const QList<QByteArray> files = historyFilesOf(period, history.folder());
+    QList<QByteArray> files;
+    for (const QByteArray &month : historyMonthsOf(period, history.store()))
+        files.append(history.folder() + month + ".txt");
     double oursSeconds = 0;
     double floorSeconds = 0;
     QElapsedTimer clock;
     for (auto _ : state) {
         clock.start();
-        const Books books = tallyPeriod(period, history.folder());
+        const Books books = tallyPeriod(period, history.store());
         oursSeconds += clock.nsecsElapsed() / 1e9;
         if (books.total.checkouts != qint64(monthsCounted) * kRecordsPerMonth || books.linesLeftOut != 0)
             state.SkipWithError("wrong figures");
@@ -206,7 +212,7 @@ void BM_StatisticsWindowYearStall(benchmark::State &state)
     qint64 longestEventNs = 0;
     qint64 longestEventCpuNs = 0;
     for (auto _ : state) {
-        StatisticsWindow window;
+        StatisticsWindow window(history.store());
         window.show();
         bool shown = false;
         QObject::connect(&window, &StatisticsWindow::booksShown, [&] { shown = true; });

@@ -8,6 +8,7 @@
 #include "history/history_records.h"
 #include "history/history_table_model.h"
 #include "history/history_window.h"
+#include "store/files_store.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,7 +57,8 @@ void BM_OpenMonthInHistoryWindow(benchmark::State &state)
         state.SkipWithError("cannot write the month file");
         return;
     }
-    HistoryWindow window;
+    FilesStore store(storagePaths().settingsFilePath, storagePaths().historyFilePath);
+    HistoryWindow window(store);
     window.show();
     auto *months = window.findChild<QListWidget *>(QStringLiteral("monthList"));
     auto *table = window.findChild<QTableView *>(QStringLiteral("recordTable"));

@@ -19,6 +19,7 @@
 #include "history/history_file.h"
 #include "mainwindow/item_list_model.h"
 #include "mainwindow/main_window.h"
+#include "store/files_store.h"
 #include "store/item_commands.h"
 
 #include <benchmark/benchmark.h>
@@ -84,11 +85,12 @@ struct LoadedWindow {
     explicit LoadedWindow(int count) : items(count)
     {
         application();
-        window = std::make_unique<MainWindow>();
+        window = std::make_unique<MainWindow>(store);
         window->show();
         QCoreApplication::processEvents();
     }
     RunningItems items;
+    FilesStore store{storagePaths().settingsFilePath, storagePaths().historyFilePath};
     std::unique_ptr<MainWindow> window;
 };
 

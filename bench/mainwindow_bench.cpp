@@ -11,6 +11,7 @@
 #include "mainwindow/item_list_model.h"
 #include "mainwindow/item_list_rows.h"
 #include "mainwindow/main_window.h"
+#include "store/files_store.h"
 
 #include <QTableView>
 
@@ -29,10 +30,11 @@ struct LoadedWindow {
     explicit LoadedWindow(int count) : items(count)
     {
         application();
-        window = std::make_unique<MainWindow>();
+        window = std::make_unique<MainWindow>(store);
         window->show();
     }
     RunningItems items;
+    FilesStore store{storagePaths().settingsFilePath, storagePaths().historyFilePath};
     std::unique_ptr<MainWindow> window;
 };
 

@@ -1,12 +1,11 @@
 #include "billing/bill.h"
 
-#include "billing/bill_texts.h"
+#include "history/bill_texts.h"
 #include "billing/duration.h"
 #include "billing/fee.h"
 #include "foundation/datetime_format.h"
 #include "foundation/item_store.h"
 #include "foundation/numbers.h"
-#include "foundation/storage_paths.h"
 #include "foundation/stored_texts.h"
 
 namespace {
@@ -85,8 +84,8 @@ HistoryRecord computeBill(const QByteArray &itemName, const StoredBillTexts &sto
     return record;
 }
 
-HistoryRecord computeBillFromSettings(const QByteArray &itemName, const ZonedDateTime &now)
+HistoryRecord computeBillFromSettings(const IniSnapshot &settings, const QByteArray &itemName,
+                                      const ZonedDateTime &now)
 {
-    const IniSnapshot settings = IniSnapshot::read(storagePaths().settingsFilePath);
     return computeBill(itemName, readStoredBillTexts(settings, itemName), now);
 }

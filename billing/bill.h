@@ -44,6 +44,6 @@ bool endsBeforeStart(const StoredBillTexts &stored, const ZonedDateTime &end);
 HistoryRecord computeBill(const QByteArray &itemName, const StoredBillTexts &stored,
                           const ZonedDateTime &now);
 
-// computeBill with the stored texts read from the settings file
-// (storagePaths().settingsFilePath) in one read.
-HistoryRecord computeBillFromSettings(const QByteArray &itemName, const ZonedDateTime &now);
+// computeBill with the stored texts of the item in the settings.
+HistoryRecord computeBillFromSettings(const IniSnapshot &settings, const QByteArray &itemName,
+                                      const ZonedDateTime &now);

@@ -6,6 +6,7 @@
 #include "foundation/ini.h"
 #include "foundation/prompts.h"
 #include "foundation/storage_paths.h"
+#include "store/store.h"
 #include "mainwindow/ui_fonts.h"
 #include "receipts/receipt_menu.h"
 #include "store/item_commands.h"
@@ -91,10 +92,14 @@ void showValue(QLabel *label, const BillRow &row, const QString &value)
 
 } // namespace
 
-CheckoutWindow::CheckoutWindow(QWidget *owner)
-    : QDialog(owner), m_itemName(selectedItemName())
+CheckoutWindow::CheckoutWindow(Store &store, QWidget *owner)
+    : QDialog(owner), m_store(store), m_itemName(selectedItemName())
 {
-    const IniSnapshot settings = IniSnapshot::read(storagePaths().settingsFilePath);
+    // A failed read leaves no start time to bill from: the window then offers
+    // only to end the use, which the store refuses for an item not as seen.
+    QByteArray content;
+    (void)m_store.readItems(content);
+    const IniSnapshot settings = IniSnapshot::fromContent(content);
     m_seen = seenItemIn(settings, m_itemName);
     const StoredBillTexts stored = readStoredBillTexts(settings, m_itemName);
     m_billable = hasReadableStartTime(stored);
@@ -149,8 +154,7 @@ void CheckoutWindow::confirm()
         && !confirmBox(QStringLiteral("结束时间早于开始时间，请检查电脑时间。仍要结账吗？"),
                        windowTitle(), this))
         return;
-    const CheckoutOutcome outcome = checkOutItem(storagePaths().settingsFilePath,
-                                                 storagePaths().historyFilePath, m_seen, m_bill);
+    const CheckoutOutcome outcome = m_store.checkOut(m_seen, m_bill);
     switch (outcome.step) {
     case CheckoutStep::Done:
         emit checkedOut();
@@ -184,7 +188,7 @@ void CheckoutWindow::endUseWithoutBill()
     // can decide that the use is over.
     if (!confirmBox(QStringLiteral("开始时间无法识别，结束使用但不计费？"), windowTitle(), this))
         return;
-    const Result ended = returnItemToIdle(storagePaths().settingsFilePath, m_seen);
+    const Result ended = m_store.returnItemToIdle(m_seen);
     if (!ended) {
         emit itemStoreChanged();
         warningBox(ended.message(), windowTitle(), this);

@@ -6,8 +6,8 @@
 #include <QDialog>
 
 // Shows the bill of the item named by selectedItemName(), computed once for
-// the moment the window is built, and on confirmation records it in the
-// month's history file and then puts the item back to idle (checkOutItem).
+// the moment the window is built from the store's items, and on confirmation
+// records it and then puts the item back to idle (Store::checkOut).
 // When the record cannot be stored the item stays running, the operator is
 // told why and the window stays open; when the use was recorded before, the
 // operator is told what was recorded and the item only goes back to idle.
@@ -18,10 +18,12 @@
 // the window any other way changes nothing. When the item no longer runs the
 // use the window billed (another desk checked it out, maybe started it again),
 // nothing is recorded: the operator is told what changed and the window closes.
+class Store;
+
 class CheckoutWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit CheckoutWindow(QWidget *owner);
+    CheckoutWindow(Store &store, QWidget *owner);
 
 signals:
     // The record is stored and the item is idle again.
@@ -35,6 +37,7 @@ private:
     void confirm();
     void endUseWithoutBill();
 
+    Store &m_store;
     QByteArray m_itemName;
     SeenItem m_seen;  // the item as the window found it: the use it bills
     HistoryRecord m_bill;

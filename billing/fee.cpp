@@ -1,7 +1,6 @@
 #include "billing/fee.h"
 
 #include "foundation/numbers.h"
-#include "foundation/storage_paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,8 +75,3 @@ QByteArray computeFee(const IniSnapshot &settings, std::int32_t elapsedMinutes,
     return feeText(readTariff(settings, itemName), elapsedMinutes, mode);
 }
 
-QByteArray computeFee(std::int32_t elapsedMinutes, const QByteArray &itemName, int mode)
-{
-    return computeFee(IniSnapshot::read(storagePaths().settingsFilePath), elapsedMinutes, itemName,
-                      mode);
-}

@@ -41,7 +41,3 @@ QByteArray feeText(const Tariff &tariff, std::int32_t elapsedMinutes, int mode =
 QByteArray computeFee(const IniSnapshot &settings, std::int32_t elapsedMinutes,
                       const QByteArray &itemName, int mode = kTotalFeeMode);
 
-// The same, reading the settings file (storagePaths().settingsFilePath)
-// afresh.
-QByteArray computeFee(std::int32_t elapsedMinutes, const QByteArray &itemName,
-                      int mode = kTotalFeeMode);

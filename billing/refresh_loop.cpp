@@ -1,7 +1,7 @@
 #include "billing/refresh_loop.h"
 
 #include "foundation/datetime.h"
-#include "foundation/storage_paths.h"
+#include "store/store.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -21,8 +21,8 @@ constexpr qint64 kAfterSecondMs = 5;
 
 } // namespace
 
-RefreshLoop::RefreshLoop(QObject *context, TakeRows take, ApplyResult apply)
-    : m_context(context), m_take(std::move(take)), m_apply(std::move(apply))
+RefreshLoop::RefreshLoop(Store &store, QObject *context, TakeRows take, ApplyResult apply)
+    : m_store(store), m_context(context), m_take(std::move(take)), m_apply(std::move(apply))
 {
 }
 
@@ -62,7 +62,7 @@ bool RefreshLoop::runPass()
         return taken;
     // A file that cannot be read or keeps changing leaves the last good
     // values in use; the next pass reads it again.
-    (void)m_settings.update(storagePaths().settingsFilePath);
+    (void)m_settings.apply(m_store.lookAtItems(m_settings.content()));
     m_settings.shareBytesWith(rows.settingsContent);
     // Without one whole read yet, every fee would be that of no tariff.
     if (!m_settings.hasRead())

@@ -17,14 +17,17 @@
 // for as long as it runs, it takes the rows of the item list, computes
 // durations, fees and counts on a thread of its own and hands the results
 // back; a pass over a list where no row runs hands nothing back when it would
-// change nothing shown. Each pass reads the settings file (stably, so a file
-// that another program is rewriting in place is never seen half-written) and
-// compares its bytes with the last ones; tariffs and start times are read
+// change nothing shown. Each pass looks at the store's items
+// (Store::lookAtItems: stably, so a settings file that another program is
+// rewriting in place is never seen half-written) and compares their bytes
+// with the last ones; tariffs and start times are read
 // again only for rows or files that changed. When the file cannot be read,
 // the last good values are used (no pass is shown before the first good
 // read). Taking and applying happen on the thread of `context` (the GUI
 // thread), so the list is only ever touched there; the loop's thread waits
 // while `context`'s thread is busy, and never the other way round.
+class Store;
+
 class RefreshLoop : public QThread {
     Q_OBJECT
 public:
@@ -32,8 +35,9 @@ public:
     using ApplyResult = std::function<void(std::uint64_t generation, const RefreshPassResult &)>;
 
     // `take` and `apply` run on context's thread. The loop must be stopped
-    // before context is destroyed (it usually owns the loop).
-    RefreshLoop(QObject *context, TakeRows take, ApplyResult apply);
+    // before context or the store is destroyed (context usually owns the
+    // loop).
+    RefreshLoop(Store &store, QObject *context, TakeRows take, ApplyResult apply);
     // Stops the loop first (see stopAndWait).
     ~RefreshLoop() override;
 
@@ -55,6 +59,7 @@ private:
     bool changesNothingShown(std::uint64_t generation, const RefreshPassResult &result);
     void pauseUntilNextSecond();
 
+    Store &m_store;
     QObject *m_context;
     TakeRows m_take;
     ApplyResult m_apply;

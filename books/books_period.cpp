@@ -1,9 +1,9 @@
 #include "books/books_period.h"
 
 #include "history/file_search.h"
-#include "foundation/files.h"
 #include "history/history_file.h"
 #include "history/history_records.h"
+#include "history/history_source.h"
 
 #include <algorithm>
 #include <utility>
@@ -11,6 +11,7 @@
 namespace {
 
 const QByteArray kMonthFileSuffix(".WD.txt");
+const QByteArray kMonthSuffix(".WD");
 
 // The last month (day 0) whose file can hold a record of the period: a
 // record is in the file of the month its program started in, never after
@@ -77,17 +78,21 @@ void tallyFile(BooksTally &tally, const QByteArray &bytes)
 
 } // namespace
 
-QByteArray monthFilePath(const QByteArray &historyFolder, int year, int month)
+QByteArray historyMonthName(int year, int month)
 {
-    return historyFolder + QByteArray::number(year).rightJustified(4, '0')
-           + QByteArray::number(month).rightJustified(2, '0') + kMonthFileSuffix;
+    return QByteArray::number(year).rightJustified(4, '0')
+           + QByteArray::number(month).rightJustified(2, '0') + kMonthSuffix;
 }
 
-std::optional<CalendarDay> monthOfHistoryFile(const QByteArray &path)
+QByteArray monthFilePath(const QByteArray &historyFolder, int year, int month)
 {
-    const QByteArray baseName = fileBaseName(path);
-    const QByteArray tag = baseName.chopped(qMin<qsizetype>(3, baseName.size()));
-    if (!path.endsWith(kMonthFileSuffix) || !baseName.endsWith(".WD") || tag.size() != 6
+    return historyFolder + historyMonthName(year, month) + ".txt";
+}
+
+std::optional<CalendarDay> monthOfHistoryName(const QByteArray &name)
+{
+    const QByteArray tag = name.chopped(qMin<qsizetype>(kMonthSuffix.size(), name.size()));
+    if (!name.endsWith(kMonthSuffix) || tag.size() != 6
         || !std::all_of(tag.begin(), tag.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     const int month = tag.mid(4).toInt();
@@ -96,14 +101,18 @@ std::optional<CalendarDay> monthOfHistoryFile(const QByteArray &path)
     return CalendarDay{tag.left(4).toInt(), month, 0};
 }
 
-QList<CalendarDay> monthsWithHistory(const QByteArray &historyFolder)
+std::optional<CalendarDay> monthOfHistoryFile(const QByteArray &path)
 {
-    QList<QByteArray> paths;
-    findFiles(historyFolder, '*' + kMonthFileSuffix, paths, /*withFolder=*/false, /*sorted=*/false,
-              /*intoSubfolders=*/false);
+    if (!path.endsWith(kMonthFileSuffix))
+        return std::nullopt;
+    return monthOfHistoryName(fileBaseName(path));
+}
+
+QList<CalendarDay> monthsWithHistory(HistorySource &source)
+{
     QList<CalendarDay> months;
-    for (const QByteArray &path : paths) {
-        if (const std::optional<CalendarDay> month = monthOfHistoryFile(path))
+    for (const QByteArray &name : source.historyMonths()) {
+        if (const std::optional<CalendarDay> month = monthOfHistoryName(name))
             months.append(*month);
     }
     std::sort(months.begin(), months.end(), std::greater<>());
@@ -111,14 +120,15 @@ QList<CalendarDay> monthsWithHistory(const QByteArray &historyFolder)
     return months;
 }
 
-QList<CalendarDay> monthsWithCheckouts(const QByteArray &historyFolder)
+QList<CalendarDay> monthsWithCheckouts(HistorySource &source)
 {
-    QList<CalendarDay> months = monthsWithHistory(historyFolder);
+    QList<CalendarDay> months = monthsWithHistory(source);
     const QList<CalendarDay> fileMonths = months;
     for (const CalendarDay &fileMonth : fileMonths) {
-        HistoryRecords records;
-        if (!readHistoryRecords(monthFilePath(historyFolder, fileMonth.year, fileMonth.month), records).ok())
+        QByteArray bytes;
+        if (!source.readHistoryMonth(historyMonthName(fileMonth.year, fileMonth.month), bytes).ok())
             continue;
+        const HistoryRecords records = HistoryRecords::fromBytes(std::move(bytes));
         for (qsizetype record = 0; record < records.count(); ++record) {
             const std::optional<qsizetype> endTime = endTimeFieldIndex(records.fieldCount(record));
             if (!endTime)
@@ -134,28 +144,32 @@ QList<CalendarDay> monthsWithCheckouts(const QByteArray &historyFolder)
     return months;
 }
 
-QList<QByteArray> historyFilesOf(const BooksPeriod &period, const QByteArray &historyFolder)
+QList<QByteArray> historyMonthsOf(const BooksPeriod &period, HistorySource &source)
 {
     const CalendarDay last = lastMonthOf(period);
-    QList<CalendarDay> months = monthsWithHistory(historyFolder);
+    QList<CalendarDay> months = monthsWithHistory(source);
     std::reverse(months.begin(), months.end());
-    QList<QByteArray> files;
+    QList<QByteArray> names;
     for (const CalendarDay &month : months) {
         if (month <= last)
-            files.append(monthFilePath(historyFolder, month.year, month.month));
+            names.append(historyMonthName(month.year, month.month));
     }
-    return files;
+    return names;
 }
 
-Books tallyPeriod(const BooksPeriod &period, const QByteArray &historyFolder)
+Books tallyPeriod(const BooksPeriod &period, HistorySource &source)
 {
     BooksTally tally;
     const auto [first, last] = daysOf(period);
     tally.restrictToDays(first, last);
-    for (const QByteArray &path : historyFilesOf(period, historyFolder)) {
-        if (const std::optional<CalendarDay> month = monthOfHistoryFile(path))
+    for (const QByteArray &name : historyMonthsOf(period, source)) {
+        if (const std::optional<CalendarDay> month = monthOfHistoryName(name))
             tally.readingFileOfMonth(*month);
-        tallyFile(tally, readWholeFile(path));
+        // A month that cannot be read counts as empty, as a missing file did.
+        QByteArray bytes;
+        if (!source.readHistoryMonth(name, bytes))
+            bytes.clear();
+        tallyFile(tally, bytes);
     }
     return tally.result();
 }

@@ -2,10 +2,14 @@
 
 #include "books/takings.h"
 
+class HistorySource;
+
 #include <QByteArray>
 #include <QList>
 
-// The periods the books are kept for, and the history files each one reads.
+// The periods the books are kept for, and the months of the history each one
+// reads. Every month is read through a HistorySource, by the month files'
+// reading rules; the functions taking a source may run on any thread.
 // A record counts by the day its checkout ended, whatever file holds it: a
 // month counts the checkouts that ended in it, a year those that ended in
 // it, a day those that ended on it. A copy of the program records into the
@@ -24,29 +28,38 @@ struct BooksPeriod {
 // in the separator.
 QByteArray monthFilePath(const QByteArray &historyFolder, int year, int month);
 
+// The history month of a year and month, as a HistorySource names it:
+// "202507.WD".
+QByteArray historyMonthName(int year, int month);
+
+// The month (day 0) of a history month named "yyyyMM.WD"; nullopt for any
+// other name.
+std::optional<CalendarDay> monthOfHistoryName(const QByteArray &month);
+
 // The month of a history file named yyyyMM.WD.txt (any folder), day 0; nullopt
 // for any other name.
 std::optional<CalendarDay> monthOfHistoryFile(const QByteArray &path);
 
-// The months that have a history file in the folder ("yyyyMM.WD.txt", other
-// names skipped), newest first, as day 0 of each.
-QList<CalendarDay> monthsWithHistory(const QByteArray &historyFolder);
+// The months of the source named "yyyyMM.WD" (other names skipped), newest
+// first, as day 0 of each.
+QList<CalendarDay> monthsWithHistory(HistorySource &source);
 
 // The months that hold checkouts, newest first, as day 0 of each: every
-// month with a history file, and every month in which a record of any file
-// ended (a use recorded in the file of the month it started in may end in a
-// later month that has no file). Reads every file: call it off the GUI
-// thread. Files that cannot be read add only their own month.
-QList<CalendarDay> monthsWithCheckouts(const QByteArray &historyFolder);
+// month of the source, and every month in which a record of any month ended
+// (a use recorded in the file of the month it started in may end in a later
+// month that has no file). Reads every month: call it off the GUI thread.
+// Months that cannot be read add only themselves.
+QList<CalendarDay> monthsWithCheckouts(HistorySource &source);
 
-// The history files the period reads: every month file of the folder (as
-// monthsWithHistory finds them) whose month is not after the period's last
-// month, oldest first.
-QList<QByteArray> historyFilesOf(const BooksPeriod &period, const QByteArray &historyFolder);
+// The months the period reads: every month of the source (as
+// monthsWithHistory finds them) that is not after the period's last month,
+// oldest first, as the source names them.
+QList<QByteArray> historyMonthsOf(const BooksPeriod &period, HistorySource &source);
 
-// Reads the period's files by the history reading rules (readHistoryLine)
+// Reads the period's months by the history reading rules (readHistoryLine)
 // and adds up the checkouts that ended within the period. Lines left out:
 // those of the period that do not read as a checkout, and every damaged line
 // (one the history window reports as unreadable) of the period; a line whose
 // end day does not read belongs to the periods that include its file's month.
-Books tallyPeriod(const BooksPeriod &period, const QByteArray &historyFolder);
+// A month that cannot be read adds nothing.
+Books tallyPeriod(const BooksPeriod &period, HistorySource &source);

@@ -5,7 +5,6 @@
 #include "books/record_figures.h"
 #include "books/records_proxy_model.h"
 #include "foundation/codepage.h"
-#include "history/file_search.h"
 #include "mainwindow/ui_fonts.h"
 #include "modules/desk_module.h"
 
@@ -14,8 +13,8 @@
 #include <QPushButton>
 #include <QTableView>
 
-HistoryBooksPanel::HistoryBooksPanel(QTableView *table, QWidget *parent)
-    : QWidget(parent), m_table(table), m_proxy(new RecordsProxyModel(this))
+HistoryBooksPanel::HistoryBooksPanel(HistorySource &source, QTableView *table, QWidget *parent)
+    : QWidget(parent), m_source(source), m_table(table), m_proxy(new RecordsProxyModel(this))
 {
     m_proxy->setSourceModel(table->model());
     table->setModel(m_proxy);
@@ -62,10 +61,10 @@ void HistoryBooksPanel::buildLayout()
     m_exportButton->setEnabled(false);
 }
 
-void HistoryBooksPanel::setMonthFile(const QByteArray &path)
+void HistoryBooksPanel::setMonth(const QByteArray &month)
 {
-    m_monthFile = path;
-    m_exportButton->setEnabled(!path.isEmpty());
+    m_month = month;
+    m_exportButton->setEnabled(!month.isEmpty());
 }
 
 void HistoryBooksPanel::reportShownRows()
@@ -76,14 +75,14 @@ void HistoryBooksPanel::reportShownRows()
 void HistoryBooksPanel::openStatistics()
 {
     std::optional<BooksPeriod> chosenMonth;
-    if (const std::optional<CalendarDay> month = monthOfHistoryFile(m_monthFile))
+    if (const std::optional<CalendarDay> month = monthOfHistoryName(m_month))
         chosenMonth = BooksPeriod{BooksPeriod::Kind::Month, *month};
     const DeskModule *desk = deskModuleFor(QStringLiteral("无法打开营业统计"),
                                            QStringLiteral("营业统计"), window());
     if (!desk)
         return;
     if (!m_statistics) {
-        m_statistics = desk->createStatisticsWindow(window(), chosenMonth);
+        m_statistics = desk->createStatisticsWindow(m_source, window(), chosenMonth);
         m_statistics->setAttribute(Qt::WA_DeleteOnClose);
     } else if (chosenMonth) {
         desk->showStatisticsPeriod(m_statistics, *chosenMonth);
@@ -96,6 +95,6 @@ void HistoryBooksPanel::openStatistics()
 void HistoryBooksPanel::exportShownRows()
 {
     const QList<QStringList> rows = withRecordFigures(tableRows(*m_proxy, Qt::DisplayRole));
-    const QString month = gbkToUnicode(fileBaseName(m_monthFile).left(6));
+    const QString month = gbkToUnicode(m_month.left(6));
     exportCsvThroughDialog(window(), month + QStringLiteral("-记录.csv"), rows);
 }

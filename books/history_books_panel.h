@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class HistorySource;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -19,11 +20,14 @@ class RecordsProxyModel;
 class HistoryBooksPanel : public QWidget {
     Q_OBJECT
 public:
-    // Takes over the table's model as the source of the rows shown.
-    HistoryBooksPanel(QTableView *table, QWidget *parent);
+    // Takes over the table's model as the source of the rows shown. The
+    // history source, which the statistics window reads, must outlive the
+    // panel's window.
+    HistoryBooksPanel(HistorySource &source, QTableView *table, QWidget *parent);
 
-    // The month file whose records the table shows.
-    void setMonthFile(const QByteArray &path);
+    // The month whose records the table shows, as the source names it
+    // ("202507.WD").
+    void setMonth(const QByteArray &month);
 
     RecordsProxyModel *proxy() const { return m_proxy; }
 
@@ -37,11 +41,12 @@ private:
     void openStatistics();
     void exportShownRows();
 
+    HistorySource &m_source;
     QTableView *m_table;
     RecordsProxyModel *m_proxy;
     QLineEdit *m_searchBox = nullptr;
     QPushButton *m_statisticsButton = nullptr;
     QPushButton *m_exportButton = nullptr;
-    QByteArray m_monthFile;
+    QByteArray m_month;
     QPointer<QWidget> m_statistics;  // the statistics window once opened
 };

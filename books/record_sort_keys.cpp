@@ -1,6 +1,6 @@
 #include "books/record_sort_keys.h"
 
-#include "billing/bill_texts.h"
+#include "history/bill_texts.h"
 #include "books/record_amounts.h"
 #include "foundation/datetime.h"
 

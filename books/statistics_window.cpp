@@ -5,7 +5,6 @@
 #include "books/takings_texts.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
-#include "foundation/storage_paths.h"
 #include "mainwindow/ui_fonts.h"
 #include "widgets/background_read.h"
 #include "widgets/screen_fit.h"
@@ -161,9 +160,9 @@ QString barTip(const QString &when, const Takings &takings)
 
 } // namespace
 
-StatisticsWindow::StatisticsWindow(QWidget *parent, const std::optional<BooksPeriod> &firstPeriod)
-    : QWidget(parent, Qt::Window),
-      m_historyFolder(directoryOfPath(storagePaths().historyFilePath))
+StatisticsWindow::StatisticsWindow(HistorySource &source, QWidget *parent,
+                                   const std::optional<BooksPeriod> &firstPeriod)
+    : QWidget(parent, Qt::Window), m_source(source)
 {
     buildLayout();
     fillPeriodChooser(firstPeriod);
@@ -296,7 +295,7 @@ void StatisticsWindow::fillPeriodChooser(const std::optional<BooksPeriod> &first
 {
     const BooksPeriod day = today();
     m_periodChooser->addItem(periodName(day), periodKey(day));
-    const QList<CalendarDay> months = monthsWithHistory(m_historyFolder);
+    const QList<CalendarDay> months = monthsWithHistory(m_source);
     QList<int> years;
     for (const CalendarDay &month : months) {
         const BooksPeriod period{BooksPeriod::Kind::Month, month};
@@ -316,8 +315,8 @@ void StatisticsWindow::fillPeriodChooser(const std::optional<BooksPeriod> &first
 
 void StatisticsWindow::listMonthsWithCheckouts()
 {
-    QThread *worker = QThread::create([this, folder = m_historyFolder] {
-        const QList<CalendarDay> months = monthsWithCheckouts(folder);
+    QThread *worker = QThread::create([this] {
+        const QList<CalendarDay> months = monthsWithCheckouts(m_source);
         QMetaObject::invokeMethod(this, [this, months] { addMonthsToChooser(months); }, Qt::QueuedConnection);
     });
     worker->setParent(this);
@@ -392,8 +391,8 @@ void StatisticsWindow::computeChosenPeriod()
     m_exportButton->setEnabled(false);
     // A year of busy months takes seconds to read; only the latest choice
     // is shown.
-    m_reads->start([this, period, folder = m_historyFolder]() -> std::function<void()> {
-        Books books = tallyPeriod(period, folder);
+    m_reads->start([this, period]() -> std::function<void()> {
+        Books books = tallyPeriod(period, m_source);
         return [this, period, books = std::move(books)] { showBooks(period, books); };
     });
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 class BackgroundRead;
+class HistorySource;
 class ItemTakingsModel;
 class PeriodTakingsModel;
 class QBarSeries;
@@ -39,7 +40,8 @@ class StatisticsWindow : public QWidget {
 public:
     // Opens on the period given, else on the newest month with a file (today
     // when there is none).
-    explicit StatisticsWindow(QWidget *parent = nullptr,
+    // The source must outlive the window.
+    explicit StatisticsWindow(HistorySource &source, QWidget *parent = nullptr,
                               const std::optional<BooksPeriod> &firstPeriod = std::nullopt);
     ~StatisticsWindow() override;
 
@@ -73,7 +75,7 @@ private:
     void placeUnitLabel();
     void exportTables();
 
-    QByteArray m_historyFolder;
+    HistorySource &m_source;
     QComboBox *m_periodChooser = nullptr;
     QPushButton *m_todayButton = nullptr;
     QPushButton *m_exportButton = nullptr;

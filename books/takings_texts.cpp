@@ -1,6 +1,6 @@
 #include "books/takings_texts.h"
 
-#include "billing/bill_texts.h"
+#include "history/bill_texts.h"
 
 namespace {
 

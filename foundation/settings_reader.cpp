@@ -15,9 +15,13 @@ constexpr qsizetype kTrimAboveBytes = 128 * 1024;
 
 Result SettingsReader::update(const QByteArray &path)
 {
+    return apply(readStableFile(path, m_content));
+}
+
+Result SettingsReader::apply(StableRead read)
+{
     m_changed = false;
     m_unsettled = false;
-    StableRead read = readStableFile(path, m_content);
     switch (read.outcome) {
     case StableRead::Outcome::Unreadable:
         return Result::failure(read.failure);

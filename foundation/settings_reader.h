@@ -2,6 +2,7 @@
 
 #include "foundation/item_store.h"
 #include "foundation/result.h"
+#include "foundation/stable_read.h"
 
 #include <QByteArray>
 
@@ -21,6 +22,9 @@ public:
     // unreadable file; an unsettled one succeeds and is simply read again on
     // the next update.
     Result update(const QByteArray &path);
+    // The same for a look taken elsewhere (a store's lookAtItems), which was
+    // given content() as what it knows.
+    Result apply(StableRead read);
     // True when the last update() found other bytes than before (the first
     // good read always does).
     bool changed() const { return m_changed; }

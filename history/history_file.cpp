@@ -67,11 +67,6 @@ Result appendHistoryLineTo(const QByteArray &path, const QByteArray &line)
     return appendToFile(path, bytes);
 }
 
-Result appendHistoryLine(const QByteArray &line)
-{
-    return appendHistoryLineTo(storagePaths().historyFilePath, line);
-}
-
 QList<QByteArray> historyLines(const QByteArray &bytes)
 {
     // Found byte by byte rather than by characters: neither CR nor LF is ever

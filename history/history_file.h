@@ -46,8 +46,6 @@ bool historyFileExists(const QByteArray &path);
 // refused, since it would not read back as one record. On failure nothing has
 // been written and the message names the file and the reason.
 Result appendHistoryLineTo(const QByteArray &path, const QByteArray &line);
-// appendHistoryLineTo the current month's file, storagePaths().historyFilePath.
-Result appendHistoryLine(const QByteArray &line);
 
 // One line of a month file read: the fields of its record, and whether the
 // line was damaged. A line holding a zero byte is damaged and read only up to

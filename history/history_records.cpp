@@ -172,16 +172,22 @@ QList<QList<QByteArray>> HistoryRecords::toLists() const
     return lists;
 }
 
-Result readHistoryRecords(const QByteArray &path, HistoryRecords &records)
+Result readHistoryFileBytes(const QByteArray &path, QByteArray &bytes)
 {
-    records = {};
+    bytes.clear();
     // Checked before reading, so an oversized file is never held in memory.
     const QFileInfo info(platformPath(path));
     if (info.isFile() && info.size() > HistoryRecords::kMaxBytes)
         return Result::failure(
                 QStringLiteral("历史记录文件 %1 超过 4 GB，无法读取。").arg(QDir::toNativeSeparators(info.filePath())));
+    return readFileForRewrite(path, bytes);
+}
+
+Result readHistoryRecords(const QByteArray &path, HistoryRecords &records)
+{
+    records = {};
     QByteArray bytes;
-    const Result read = readFileForRewrite(path, bytes);
+    const Result read = readHistoryFileBytes(path, bytes);
     if (read)
         records = HistoryRecords::fromBytes(std::move(bytes));
     return read;

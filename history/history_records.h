@@ -64,3 +64,6 @@ private:
 // HistoryRecords::kMaxBytes, gives no records and a failure naming the file
 // and the reason.
 Result readHistoryRecords(const QByteArray &path, HistoryRecords &records);
+// The month file's bytes for HistoryRecords::fromBytes, with the failures of
+// readHistoryRecords: a missing file gives empty bytes and succeeds.
+Result readHistoryFileBytes(const QByteArray &path, QByteArray &bytes);

@@ -12,6 +12,9 @@
 // A month is named as the history window lists it: the base name of its
 // file, "202507.WD". The content of a month is read by the reading rules of
 // history_file.h / history_records.h, whoever provides it.
+//
+// Both reads may be called from any thread, also at the same time: the
+// history window and the books read months on threads of their own.
 class HistorySource {
 public:
     virtual ~HistorySource() = default;

@@ -2,9 +2,8 @@
 
 #include "books/history_books_panel.h"
 #include "foundation/codepage.h"
-#include "foundation/storage_paths.h"
-#include "history/file_search.h"
 #include "history/history_records.h"
+#include "history/history_source.h"
 #include "history/history_table_model.h"
 #include "mainwindow/ui_fonts.h"
 #include "receipts/receipt_menu.h"
@@ -45,7 +44,7 @@ QString readingNote(const HistoryRecords &records, const QString &failure)
 
 } // namespace
 
-HistoryWindow::HistoryWindow(QWidget *parent) : QWidget(parent)
+HistoryWindow::HistoryWindow(HistorySource &source, QWidget *parent) : QWidget(parent), m_source(source)
 {
     buildLayout();
     fillMonthList();
@@ -155,7 +154,7 @@ void HistoryWindow::buildLayout()
 
     // Search, statistics and export in the free space under the month list;
     // the count shows the rows the search lets through.
-    m_books = new HistoryBooksPanel(m_table, this);
+    m_books = new HistoryBooksPanel(m_source, m_table, this);
     m_books->setGeometry(9, 385, 140, 210);
     connect(m_books, &HistoryBooksPanel::shownRowCountChanged, m_countLabel,
             [this](int count) { m_countLabel->setText(recordCountText(count)); });
@@ -167,16 +166,9 @@ void HistoryWindow::buildLayout()
 
 void HistoryWindow::fillMonthList()
 {
-    const QByteArray folder = directoryOfPath(storagePaths().historyFilePath);
-    QList<QByteArray> paths;
-    // The folder holds one small file per month, so the search is quick; it
-    // runs without dispatching events, which could otherwise close windows
-    // while this one is still being built.
-    findFiles(folder, QByteArrayLiteral("*.WD.txt"), paths, /*withFolder=*/true, /*sorted=*/true,
-              /*intoSubfolders=*/false);
-    for (const QByteArray &path : paths) {
-        auto *entry = new QListWidgetItem(gbkToUnicode(fileBaseName(path)), m_monthList);
-        entry->setData(Qt::UserRole, path);
+    for (const QByteArray &month : m_source.historyMonths()) {
+        auto *entry = new QListWidgetItem(gbkToUnicode(month), m_monthList);
+        entry->setData(Qt::UserRole, month);
     }
 }
 
@@ -185,15 +177,17 @@ void HistoryWindow::showChosenMonth()
     const QList<QListWidgetItem *> chosen = m_monthList->selectedItems();
     if (chosen.isEmpty())
         return;
-    const QByteArray path = chosen.first()->data(Qt::UserRole).toByteArray();
-    m_books->setMonthFile(path);
+    const QByteArray month = chosen.first()->data(Qt::UserRole).toByteArray();
+    m_books->setMonth(month);
     // The note of the month shown would sit under the busy bar.
     m_unreadableLabel->hide();
     // A month of a hundred thousand records, or a file on a slow disk, takes
     // a noticeable time to read; only the latest choice is shown.
-    m_reads->start([this, path]() -> std::function<void()> {
-        HistoryRecords records;
-        QString failure = readHistoryRecords(path, records).message();
+    m_reads->start([this, month]() -> std::function<void()> {
+        QByteArray bytes;
+        const Result read = m_source.readHistoryMonth(month, bytes);
+        HistoryRecords records = read ? HistoryRecords::fromBytes(std::move(bytes)) : HistoryRecords();
+        QString failure = read.message();
         return [this, records = std::move(records), failure = std::move(failure)] { showRecords(records, failure); };
     });
 }

@@ -9,12 +9,13 @@ class QTableView;
 class HistoryRecords;
 class HistoryTableModel;
 class HistoryBooksPanel;
+class HistorySource;
 
-// Browses the history files: on the left the months that have a file, oldest
-// first, as "yyyyMM.WD" entries; choosing one reads that file afresh and
-// shows its records in the table with their count, and below the count how
+// Browses the history: on the left the months of the history source, in its
+// order (oldest first), as "yyyyMM.WD" entries; choosing one reads that month
+// afresh and shows its records in the table with their count, and below the count how
 // many lines could not be read when a damaged file has any, or why the file
-// could not be read at all. The file is read off the
+// could not be read at all. The month is read off the
 // GUI thread, so the program stays usable while a long month loads, with a
 // busy bar under the count and the busy cursor meanwhile; the records
 // appear when it is read, and only the latest choice is shown. The
@@ -26,7 +27,8 @@ class HistoryBooksPanel;
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit HistoryWindow(QWidget *parent = nullptr);
+    // The source must outlive the window.
+    explicit HistoryWindow(HistorySource &source, QWidget *parent = nullptr);
     // Waits for reads still running.
     ~HistoryWindow() override;
 
@@ -41,6 +43,7 @@ private:
     void showChosenMonth();
     void showRecords(const HistoryRecords &records, const QString &failure);
 
+    HistorySource &m_source;
     QListWidget *m_monthList = nullptr;
     QTableView *m_table = nullptr;
     QLabel *m_countLabel = nullptr;

@@ -9,6 +9,7 @@
 #include "items/tariff_preview_panel.h"
 #include "mainwindow/ui_fonts.h"
 #include "store/item_commands.h"
+#include "store/store.h"
 #include "widgets/integer_box.h"
 
 #include <QLabel>
@@ -36,8 +37,8 @@ QLineEdit *addEdit(QWidget *parent, QRect geometry, const QString &objectName)
 
 } // namespace
 
-ItemEditorWindow::ItemEditorWindow(QWidget *owner)
-    : QDialog(owner), m_itemName(targetItemName())
+ItemEditorWindow::ItemEditorWindow(Store &store, QWidget *owner)
+    : QDialog(owner), m_store(store), m_itemName(targetItemName())
 {
     buildLayout();
     if (m_itemName.isEmpty())
@@ -133,7 +134,11 @@ void ItemEditorWindow::showModifyMode()
     m_nameEdit->setText(name);
     m_nameEdit->setEnabled(false);
 
-    const IniSnapshot settings = IniSnapshot::read(storagePaths().settingsFilePath);
+    // A failed read shows empty boxes; the change is then refused, as the
+    // item is no longer as the window found it.
+    QByteArray content;
+    (void)m_store.readItems(content);
+    const IniSnapshot settings = IniSnapshot::fromContent(content);
     m_seen = seenItemIn(settings, m_itemName);
     m_initialPeriodEdit->setText(gbkToUnicode(settings.value(m_itemName, storedtext::kInitialPeriodKey)));
     m_initialFeeEdit->setText(gbkToUnicode(settings.value(m_itemName, storedtext::kInitialFeeKey)));
@@ -181,11 +186,9 @@ void ItemEditorWindow::confirm()
     if (anyBoxEmpty())
         return;
 
-    const QByteArray settingsPath = storagePaths().settingsFilePath;
     const TariffTexts tariff = typedTariff();
-    const Result written = m_itemName.isEmpty()
-            ? addItem(settingsPath, m_nameEdit->text(), tariff)
-            : modifyItem(settingsPath, m_seen, tariff);
+    const Result written = m_itemName.isEmpty() ? m_store.addItem(m_nameEdit->text(), tariff)
+                                                : m_store.modifyItem(m_seen, tariff);
     if (!written) {
         // A modify may be refused because the item changed elsewhere since
         // the window opened: the list shows what the file holds now.

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class QLineEdit;
+class Store;
 class QPushButton;
 class TariffPreviewPanel;
 
@@ -19,7 +20,7 @@ class TariffPreviewPanel;
 class ItemEditorWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit ItemEditorWindow(QWidget *owner = nullptr);
+    explicit ItemEditorWindow(Store &store, QWidget *owner = nullptr);
     ~ItemEditorWindow() override;
 
     void done(int result) override;
@@ -39,6 +40,7 @@ private:
     TariffTexts typedTariff() const;
     void showFailure(const QString &message);
 
+    Store &m_store;
     QByteArray m_itemName;  // the item being changed; empty when adding
     SeenItem m_seen;        // the item being changed as the window found it
     QLineEdit *m_nameEdit = nullptr;

@@ -5,16 +5,20 @@
 #include "foundation/storage_paths.h"
 #include "mainwindow/ui_fonts.h"
 #include "store/item_commands.h"
+#include "store/store.h"
 
 #include <QComboBox>
 #include <QPushButton>
 
-SwitchWindow::SwitchWindow(QWidget *owner)
-    : QDialog(owner),
-      m_source(seenItemIn(IniSnapshot::read(storagePaths().settingsFilePath), targetItemName()))
+SwitchWindow::SwitchWindow(Store &store, QWidget *owner) : QDialog(owner), m_store(store)
 {
+    // One read serves the source as seen and the idle items offered. A failed
+    // read offers none.
+    QByteArray content;
+    (void)m_store.readItems(content);
+    m_source = seenItemIn(IniSnapshot::fromContent(content), targetItemName());
     buildLayout();
-    fillIdleItems();
+    fillIdleItems(content);
 }
 
 SwitchWindow::~SwitchWindow()
@@ -53,9 +57,9 @@ void SwitchWindow::buildLayout()
     connect(m_confirmButton, &QPushButton::clicked, this, &SwitchWindow::confirm);
 }
 
-void SwitchWindow::fillIdleItems()
+void SwitchWindow::fillIdleItems(const QByteArray &settingsContent)
 {
-    for (const QByteArray &name : listIdleItems(storagePaths().settingsFilePath))
+    for (const QByteArray &name : idleItemsIn(settingsContent))
         m_targetCombo->addItem(gbkToUnicode(name), name);
     m_targetCombo->setCurrentIndex(-1);
 }
@@ -66,8 +70,7 @@ void SwitchWindow::confirm()
     if (chosen < 0)
         return;
     const QByteArray target = m_targetCombo->itemData(chosen).toByteArray();
-    const Result written = switchItem(storagePaths().settingsFilePath, m_source, target,
-                                       storagePaths().historyFilePath);
+    const Result written = m_store.switchItem(m_source, target);
     emit itemStoreChanged();
     if (!written) {
         warningBox(QStringLiteral("切换没有完成，请在列表中核对“") + gbkToUnicode(m_source.name)

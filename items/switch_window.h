@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QPushButton;
+class Store;
 
 // Moves a running use from the item named by targetItemName() to an idle item
 // chosen in the list: the target takes over tariff, status and start time, the
@@ -16,7 +17,7 @@ class QPushButton;
 class SwitchWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit SwitchWindow(QWidget *owner);
+    SwitchWindow(Store &store, QWidget *owner);
     ~SwitchWindow() override;
 
     void done(int result) override;
@@ -29,9 +30,10 @@ signals:
 
 private:
     void buildLayout();
-    void fillIdleItems();
+    void fillIdleItems(const QByteArray &settingsContent);
     void confirm();
 
+    Store &m_store;
     SeenItem m_source;  // the running item as the window found it
     QComboBox *m_targetCombo = nullptr;
     QPushButton *m_confirmButton = nullptr;

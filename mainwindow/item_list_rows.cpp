@@ -1,5 +1,7 @@
 #include "mainwindow/item_list_rows.h"
 
+#include "store/store.h"
+
 #include "foundation/codepage.h"
 #include "foundation/numbers.h"
 #include "foundation/stored_texts.h"
@@ -255,10 +257,10 @@ bool ItemListRowBuilder::sameNamesAsLastBuild(const QList<SettingsSection> &sect
 
 namespace {
 
-FirstListRead readFirstList(const QByteArray &path)
+FirstListRead readFirstList(Store &store)
 {
     FirstListRead first;
-    first.read = first.settings.update(path);
+    first.read = first.settings.apply(store.lookAtItems(first.settings.content()));
     if (first.read && first.settings.hasRead())
         first.rows = first.builder.rowsFor(first.settings.content(), {}, {});
     return first;
@@ -266,11 +268,11 @@ FirstListRead readFirstList(const QByteArray &path)
 
 } // namespace
 
-std::future<FirstListRead> startFirstListRead(QByteArray path)
+std::future<FirstListRead> startFirstListRead(Store &store)
 {
     try {
-        return std::async(std::launch::async, readFirstList, path);
+        return std::async(std::launch::async, readFirstList, std::ref(store));
     } catch (const std::system_error &) {
-        return std::async(std::launch::deferred, readFirstList, std::move(path));
+        return std::async(std::launch::deferred, readFirstList, std::ref(store));
     }
 }

@@ -12,6 +12,8 @@
 
 #include <future>
 
+class Store;
+
 // What a full reload of the item list shows, from the items of the settings
 // file: per item its row (see MainWindow::reloadItemList) and its status as
 // stored, read without default, which decides the status cell's colours.
@@ -60,15 +62,16 @@ private:
     QList<QByteArray> m_storedStatuses;  // per row of the last build
 };
 
-// A window's first read of the list: the settings file read whole and the
-// rows built for it.
+// A window's first read of the list: the store's items looked at
+// (Store::lookAtItems) and the rows built for them.
 struct FirstListRead {
     SettingsReader settings;
     ItemListRowBuilder builder;       // has built `rows`
     ItemListRows rows;                // for settings.content() when there is one
-    Result read = Result::success();  // what settings.update() gave
+    Result read = Result::success();  // what settings.apply() gave
 };
 
-// Reads the settings file at `path` and builds its rows on a thread of its
-// own; on the thread that asks for the result when no thread can be had.
-std::future<FirstListRead> startFirstListRead(QByteArray path);
+// Looks at the store's items and builds their rows on a thread of its own;
+// on the thread that asks for the result when no thread can be had. The
+// store must outlive the result's get().
+std::future<FirstListRead> startFirstListRead(Store &store);

@@ -24,7 +24,7 @@
 #include "preferences/preferences_window.h"
 #include "preferences/window_layout.h"
 #include "store/item_commands.h"
-#include "store/start_timing.h"
+#include "store/store.h"
 #include "widgets/anchor_layout.h"
 #include "widgets/app_icon.h"
 #include "widgets/empty_list_note.h"
@@ -117,12 +117,12 @@ QPushButton *addButton(QWidget *parent, const ButtonPlace &place)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(Store &store, QWidget *parent) : QMainWindow(parent), m_store(store)
 {
     // At thousands of items the first read of the list takes as long as
     // building the widgets (the fonts' set-up above all): the two are done
     // side by side.
-    std::future<FirstListRead> firstRead = startFirstListRead(storagePaths().settingsFilePath);
+    std::future<FirstListRead> firstRead = startFirstListRead(m_store);
     initMainWindowResources();
     setWindowTitle(QStringLiteral("Koravel V1.2"));
     setCentralWidget(new QWidget(this));
@@ -155,12 +155,16 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         showSettings(std::move(first.rows));
     showWhetherRecordable();
     startRefreshLoop();
-    m_settingsWatch = new FileChangeWatch(storagePaths().settingsFilePath, this);
-    connect(m_settingsWatch, &FileChangeWatch::changed, this, [this] {
+    m_lookAgain = new QTimer(this);
+    m_lookAgain->setSingleShot(true);
+    m_lookAgain->setInterval(FileChangeWatch::kSettleMs);
+    const auto reloadForChange = [this] {
         (void)reloadFromSettings(ReloadWhen::FileChanged);
-        if (m_settings.unsettled())
-            m_settingsWatch->checkAgainLater();
-    });
+        if (m_settings.unsettled() && !m_lookAgain->isActive())
+            m_lookAgain->start();
+    };
+    connect(m_lookAgain, &QTimer::timeout, this, reloadForChange);
+    connect(&m_store, &Store::changedElsewhere, this, reloadForChange);
 }
 
 MainWindow::~MainWindow()
@@ -301,7 +305,7 @@ void MainWindow::buildMenu()
 void MainWindow::startRefreshLoop()
 {
     m_refreshLoop = std::make_unique<RefreshLoop>(
-        this,
+        m_store, this,
         [this] {
             // Every second, also when a pass over idle rows shows nothing.
             showWhetherRecordable();
@@ -347,7 +351,7 @@ void MainWindow::reloadAndTellFailure()
 
 Result MainWindow::reloadFromSettings(ReloadWhen when)
 {
-    const Result read = m_settings.update(storagePaths().settingsFilePath);
+    const Result read = m_settings.apply(m_store.lookAtItems(m_settings.content()));
     // Rows shown before stay when the file cannot be read whole.
     if (!read || !m_settings.hasRead())
         return read;
@@ -461,8 +465,7 @@ void MainWindow::startTiming()
         return;
     const SeenItem seen = seenItemOfRow(row);
     const QByteArray startTime = startTimeText(currentDateTime());
-    const Result recorded = recordStartTiming(storagePaths().settingsFilePath, seen, startTime,
-                                              storagePaths().historyFilePath);
+    const Result recorded = m_store.startTiming(seen, startTime);
     if (!recorded) {
         // Show what the file holds, so no one takes the item for timed.
         reloadItemList();
@@ -480,7 +483,7 @@ void MainWindow::noteOwnWrite()
     // The cells already show what was written. Knowing the new bytes keeps
     // the watch from reloading the list for them, which would blank every
     // running row's duration and fee.
-    (void)m_settings.update(storagePaths().settingsFilePath);
+    (void)m_settings.apply(m_store.lookAtItems(m_settings.content()));
 }
 
 template <typename Window>
@@ -496,7 +499,7 @@ void MainWindow::openCheckout()
     if (row < 0)
         return;
     selectedItemName() = selectedName();
-    CheckoutWindow window(this);
+    CheckoutWindow window(m_store, this);
     connect(&window, &CheckoutWindow::checkedOut, this, [this, row] {
         m_colorizer.removeCellColors(row, ItemListModel::Status);
         reloadItemList();
@@ -509,7 +512,7 @@ void MainWindow::openSwitch()
     if (selectedRow() < 0)
         return;
     targetItemName() = selectedName();
-    SwitchWindow window(this);
+    SwitchWindow window(m_store, this);
     // The switch also exchanges the two items' tariffs, by design: say so,
     // so that a room does not keep a table's price unnoticed.
     connect(&window, &SwitchWindow::switched, this, [this](const QByteArray &source, const QByteArray &target) {
@@ -524,13 +527,13 @@ void MainWindow::openEditorForModify()
     if (selectedRow() < 0)
         return;
     targetItemName() = selectedName();
-    ItemEditorWindow window;
+    ItemEditorWindow window(m_store);
     runItemStoreWindow(window);
 }
 
 void MainWindow::addItem()
 {
-    ItemEditorWindow window;
+    ItemEditorWindow window(m_store);
     runItemStoreWindow(window);
 }
 
@@ -542,7 +545,7 @@ void MainWindow::deleteItem()
     const QString question = fromUtf8("是否删除 [ ") + gbkToUnicode(seen.name) + fromUtf8(" ] 项目");
     if (!confirmBox(question, fromUtf8("操作警告："), this))
         return;
-    const Result removed = removeItem(storagePaths().settingsFilePath, seen);
+    const Result removed = m_store.removeItem(seen);
     reloadItemList();
     if (!removed)
         showFailure(removed.message());
@@ -551,7 +554,7 @@ void MainWindow::deleteItem()
 void MainWindow::openHistory()
 {
     m_historyWindows.removeAll(nullptr);
-    auto *window = new HistoryWindow;
+    auto *window = new HistoryWindow(m_store);
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_historyWindows.append(window);
     window->show();

@@ -17,7 +17,6 @@
 #include <memory>
 
 class AnchorLayout;
-class FileChangeWatch;
 class ItemAlerts;
 class ItemListModel;
 class QAction;
@@ -27,11 +26,12 @@ class QPushButton;
 class QTableView;
 class QTimer;
 class RefreshLoop;
+class Store;
 class StretchingColumn;
 
 // The program's main window: the list of all items with their status,
 // running duration and fee, the counts in the status bar, and the commands on
-// items. The list shows what the settings file holds as of the last
+// items. The list shows what the store's items were as of the last
 // reloadItemList(); the live refresh writes durations, fees and counts into it
 // about once a second from the moment the window is built. The window opens
 // where, and as large as, it was closed last, its columns as wide (as
@@ -41,7 +41,8 @@ class StretchingColumn;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // The store must outlive the window.
+    explicit MainWindow(Store &store, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Rebuilds every row and the status colours from the settings file; the
@@ -50,8 +51,9 @@ public:
     // show their duration and fee at once instead. Only rows
     // that differ change; the selected item stays selected. A file that
     // cannot be read, or keeps changing while it is read, leaves the rows as
-    // they were. The list also reloads by itself when another program
-    // changes the file.
+    // they were. The list also reloads by itself when the store tells of a
+    // change made elsewhere (Store::changedElsewhere); data still changing
+    // then is looked at again a moment later.
     void reloadItemList();
 
     ItemListModel *itemListModel() const { return m_model; }
@@ -135,6 +137,7 @@ private:
     template <typename Window>
     void runItemStoreWindow(Window &window);
 
+    Store &m_store;
     CellColorizer m_colorizer;
     ItemListModel *m_model = nullptr;
     ItemAlerts *m_alerts = nullptr;
@@ -150,7 +153,7 @@ private:
     std::unique_ptr<RefreshLoop> m_refreshLoop;
     SettingsReader m_settings;
     ItemListRowBuilder m_rowBuilder;  // has built the list's rows
-    FileChangeWatch *m_settingsWatch = nullptr;
+    QTimer *m_lookAgain = nullptr;  // after a look at data still changing
     QString m_startUpFailure;
     bool m_placed = false;
     StretchingColumn *m_nameColumn = nullptr;

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class HistorySource;
 class QString;
 class QWidget;
 
@@ -14,10 +15,11 @@ class QWidget;
 // memory. They live in a module of their own, loaded the first time one of
 // them is used; the other windows reach them through this table.
 struct DeskModule {
-    // The statistics window ("营业统计"), a window of its own over `parent`,
-    // opened on `firstPeriod` (else on the newest month with a file); not yet
-    // shown.
-    QWidget *(*createStatisticsWindow)(QWidget *parent, const std::optional<BooksPeriod> &firstPeriod);
+    // The statistics window ("营业统计") of the source's months, a window of
+    // its own over `parent`, opened on `firstPeriod` (else on the newest month
+    // with a file); not yet shown. The source must outlive the window.
+    QWidget *(*createStatisticsWindow)(HistorySource &source, QWidget *parent,
+                                       const std::optional<BooksPeriod> &firstPeriod);
     // Turns a window made by createStatisticsWindow to `period`.
     void (*showStatisticsPeriod)(QWidget *statisticsWindow, const BooksPeriod &period);
     // The receipt commands on a bill; they tell the operator of their own

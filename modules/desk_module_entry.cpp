@@ -7,9 +7,10 @@
 
 namespace {
 
-QWidget *createStatisticsWindow(QWidget *parent, const std::optional<BooksPeriod> &firstPeriod)
+QWidget *createStatisticsWindow(HistorySource &source, QWidget *parent,
+                                const std::optional<BooksPeriod> &firstPeriod)
 {
-    return new StatisticsWindow(parent, firstPeriod);
+    return new StatisticsWindow(source, parent, firstPeriod);
 }
 
 void showStatisticsPeriod(QWidget *statisticsWindow, const BooksPeriod &period)

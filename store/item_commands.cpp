@@ -28,10 +28,14 @@ QString quoted(const QString &text)
     return QStringLiteral("“") + text + QStringLiteral("”");
 }
 
+} // namespace
+
 QString itemLabel(const QByteArray &name)
 {
     return QStringLiteral("项目") + quoted(gbkToUnicode(name));
 }
+
+namespace {
 
 QString describeCharacter(char32_t c)
 {
@@ -80,10 +84,14 @@ bool sectionExistsIn(const QByteArray &content, const QByteArray &name)
     return false;
 }
 
+} // namespace
+
 Result itemNotSaved(const QString &item, const Result &failure)
 {
     return Result::failure(item + QStringLiteral("的设置未能保存，项目保持原样：") + failure.message());
 }
+
+namespace {
 
 // The settings file as a command finds it under the store lock: read whole,
 // once, so that its check and its writes see the same bytes.
@@ -241,8 +249,6 @@ QString recordSummary(const RecordOfUse &record)
 
 } // namespace
 
-namespace {
-
 Result checkNewItemIn(const QByteArray &content, const QString &name, const TariffTexts &tariff)
 {
     if (Result checked = checkItemName(name); !checked)
@@ -257,8 +263,6 @@ Result checkNewItemIn(const QByteArray &content, const QString &name, const Tari
                                + QStringLiteral("已经存在。请换一个名称，或在列表中选择该项目后修改它。"));
     return Result::success();
 }
-
-} // namespace
 
 Result checkNewItem(const QByteArray &settingsPath, const QString &name, const TariffTexts &tariff)
 {
@@ -335,7 +339,12 @@ Result returnItemToIdle(const QByteArray &settingsPath, const SeenItem &seen)
 
 QList<QByteArray> listIdleItems(const QByteArray &settingsPath)
 {
-    const SettingsSnapshot settings = readSettingsSnapshot(settingsPath);
+    return idleItemsIn(readWholeFile(settingsPath));
+}
+
+QList<QByteArray> idleItemsIn(const QByteArray &settingsContent)
+{
+    const SettingsSnapshot settings = settingsSnapshotFromContent(settingsContent);
     QList<QByteArray> idle;
     for (const QByteArray &name : settings.itemNames) {
         if (settings.values.value(name, storedtext::kStatusKey) == storedtext::kIdle)
@@ -344,10 +353,33 @@ QList<QByteArray> listIdleItems(const QByteArray &settingsPath)
     return idle;
 }
 
+QString switchTargetChange(const IniSnapshot &settings, const QByteArray &target)
+{
+    // Moving the use onto a running item would end that item's use without
+    // a record.
+    if (!settings.hasSection(target))
+        return itemLabel(target) + QStringLiteral("已被其他电脑删除。");
+    if (const QByteArray status = settings.value(target, storedtext::kStatusKey); status != storedtext::kIdle)
+        return itemLabel(target) + QStringLiteral("已不再空闲（状态为") + quoted(gbkToUnicode(status))
+                + QStringLiteral("）。");
+    return {};
+}
+
+Result switchOntoRecordedUseRefused(const QByteArray &target, const QByteArray &startTime)
+{
+    return Result::failure(itemLabel(target) + QStringLiteral("有一次同样") + startedAt(startTime)
+                           + QStringLiteral("的使用已经结账，切换过去将无法区分两次使用。请换一个项目。"));
+}
+
+QString switchLabel(const QByteArray &source, const QByteArray &target)
+{
+    return itemLabel(source) + QStringLiteral("切换到") + itemLabel(target);
+}
+
 Result switchItem(const QByteArray &settingsPath, const SeenItem &source, const QByteArray &target,
                   const QByteArray &historyPath)
 {
-    const QString label = itemLabel(source.name) + QStringLiteral("切换到") + itemLabel(target);
+    const QString label = switchLabel(source.name, target);
     const StoreLock lock(settingsPath);
     if (!lock.held())
         return itemNotSaved(label, lock.status());
@@ -358,20 +390,30 @@ Result switchItem(const QByteArray &settingsPath, const SeenItem &source, const 
     if (const QString change = changeSinceSeen(now.values, source, /*mustBeStopped=*/false);
         !change.isEmpty())
         return refusedAsChanged(change);
-    // Moving the use onto a running item would end that item's use without
-    // a record.
-    if (!now.values.hasSection(target))
-        return refusedAsChanged(itemLabel(target) + QStringLiteral("已被其他电脑删除。"));
-    if (const QByteArray status = now.values.value(target, storedtext::kStatusKey);
-        status != storedtext::kIdle)
-        return refusedAsChanged(itemLabel(target) + QStringLiteral("已不再空闲（状态为")
-                                + quoted(gbkToUnicode(status)) + QStringLiteral("）。"));
+    if (const QString change = switchTargetChange(now.values, target); !change.isEmpty())
+        return refusedAsChanged(change);
     if (!historyPath.isEmpty()
         && RecordedUses::read(historyFilesOfUse(historyPath, source.startTime)).find(target, source.startTime))
-        return Result::failure(itemLabel(target) + QStringLiteral("有一次同样") + startedAt(source.startTime)
-                               + QStringLiteral("的使用已经结账，切换过去将无法区分两次使用。请换一个项目。"));
+        return switchOntoRecordedUseRefused(target, source.startTime);
     return writeItemChanges(settingsPath, label, now.content,
                             switchWrites(now.values, source.name, target));
+}
+
+QString checkoutNotDoneOpening(const QByteArray &itemName)
+{
+    return QStringLiteral("没有结账，") + itemLabel(itemName) + QStringLiteral("仍在计时。\n");
+}
+
+QString alreadyRecordedSaying(const QByteArray &itemName, const QByteArray &startTime,
+                              const RecordOfUse &earlier)
+{
+    return itemLabel(itemName) + QStringLiteral("的这次使用（开始于 ") + gbkToUnicode(startTime)
+            + QStringLiteral("）已经结过账：") + recordSummary(earlier) + QStringLiteral("。这次没有再记录。");
+}
+
+QString alreadyRecordedAndIdle()
+{
+    return QStringLiteral("项目已恢复为空闲。");
 }
 
 CheckoutOutcome checkOutItem(const QByteArray &settingsPath, const QByteArray &historyPath,
@@ -379,7 +421,7 @@ CheckoutOutcome checkOutItem(const QByteArray &settingsPath, const QByteArray &h
 {
     const QByteArray &itemName = seen.name;
     const QString label = itemLabel(itemName);
-    const QString notCheckedOut = QStringLiteral("没有结账，") + label + QStringLiteral("仍在计时。\n");
+    const QString notCheckedOut = checkoutNotDoneOpening(itemName);
     // Held from the look-up to the return to idle: no other copy of the
     // program can record the same use in between.
     const StoreLock lock(settingsPath);
@@ -398,14 +440,11 @@ CheckoutOutcome checkOutItem(const QByteArray &settingsPath, const QByteArray &h
     const RecordedUses recorded = RecordedUses::read(historyFilesOfUse(historyPath, startTime));
     if (const std::optional<RecordOfUse> earlier = recorded.find(itemName, startTime)) {
         const Result idle = writeItemChanges(settingsPath, label, now.content, returnToIdleWrites(itemName));
-        const QString said = label + QStringLiteral("的这次使用（开始于 ")
-                + gbkToUnicode(record.fields[HistoryRecord::StartTime])
-                + QStringLiteral("）已经结过账：") + recordSummary(*earlier)
-                + QStringLiteral("。这次没有再记录。");
+        const QString said = alreadyRecordedSaying(itemName, startTime, *earlier);
         if (!idle)
             return {CheckoutStep::RecordStoredItemBusy,
                     said + QStringLiteral("\n但该项目未能恢复为空闲。\n") + idle.message()};
-        return {CheckoutStep::AlreadyRecorded, said + QStringLiteral("项目已恢复为空闲。")};
+        return {CheckoutStep::AlreadyRecorded, said + alreadyRecordedAndIdle()};
     }
 
     const Result stored = appendHistoryLineTo(historyPath, record.toLine());

@@ -3,6 +3,7 @@
 #include "foundation/ini.h"
 #include "foundation/result.h"
 #include "history/history_file.h"
+#include "history/recorded_uses.h"
 
 #include <QByteArray>
 #include <QList>
@@ -87,6 +88,8 @@ Result returnItemToIdle(const QByteArray &settingsPath, const SeenItem &seen);
 
 // The names of the items whose status is exactly "空闲中", in file order.
 QList<QByteArray> listIdleItems(const QByteArray &settingsPath);
+// The same on settings content already read (Store::readItems).
+QList<QByteArray> idleItemsIn(const QByteArray &settingsContent);
 
 // Moves a running use from source to target: the target takes the source's
 // four tariff values, status and start time; the source takes the target's
@@ -123,3 +126,29 @@ struct CheckoutOutcome {
 // to idle and the message tells what was recorded then.
 CheckoutOutcome checkOutItem(const QByteArray &settingsPath, const QByteArray &historyPath,
                              const SeenItem &seen, const HistoryRecord &record);
+
+// ---- The checks and words every store's commands share -------------------------
+// A store that keeps the items elsewhere (a database) renders the locked
+// items as settings content and checks it with these, so that both stores
+// refuse the same things in the same words.
+
+// "项目“A01”", the item as messages name it.
+QString itemLabel(const QByteArray &name);
+// A command that could not save: nothing changed, and why.
+Result itemNotSaved(const QString &item, const Result &failure);
+// checkNewItem on settings content.
+Result checkNewItemIn(const QByteArray &content, const QString &name, const TariffTexts &tariff);
+// Why the target of a switch can no longer take the use; empty when it is idle.
+QString switchTargetChange(const IniSnapshot &settings, const QByteArray &target);
+// The refusal of a switch onto an item that has a record of a use started
+// in the same second.
+Result switchOntoRecordedUseRefused(const QByteArray &target, const QByteArray &startTime);
+// "项目“A”切换到项目“B”".
+QString switchLabel(const QByteArray &source, const QByteArray &target);
+// The first line of a checkout that did not happen: the item is still running.
+QString checkoutNotDoneOpening(const QByteArray &itemName);
+// What a checkout of a use that had its record says about that record; the
+// outcome AlreadyRecorded then adds alreadyRecordedAndIdle().
+QString alreadyRecordedSaying(const QByteArray &itemName, const QByteArray &startTime,
+                              const RecordOfUse &earlier);
+QString alreadyRecordedAndIdle();

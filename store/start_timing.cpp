@@ -11,6 +11,12 @@
 
 #include <utility>
 
+Result startInRecordedSecondRefused(const QByteArray &name)
+{
+    return Result::failure(QStringLiteral("项目“%1”刚在同一秒结过账，请过一秒再开始计时。")
+                                   .arg(gbkToUnicode(name)));
+}
+
 Result recordStartTiming(const QByteArray &settingsPath, const SeenItem &seen,
                          const QByteArray &startTime, const QByteArray &historyPath)
 {
@@ -28,8 +34,7 @@ Result recordStartTiming(const QByteArray &settingsPath, const SeenItem &seen,
         return refusedAsChanged(change);
     if (!historyPath.isEmpty()
         && RecordedUses::read(historyFilesOfUse(historyPath, startTime)).find(seen.name, startTime))
-        return Result::failure(QStringLiteral("项目“%1”刚在同一秒结过账，请过一秒再开始计时。")
-                                       .arg(gbkToUnicode(seen.name)));
+        return startInRecordedSecondRefused(seen.name);
     // Both keys in one rewrite: a running item without its start time would
     // be billed from the year 100.
     return writeIniValuesOver(settingsPath, std::move(content),

@@ -20,3 +20,6 @@
 // looks for it.
 Result recordStartTiming(const QByteArray &settingsPath, const SeenItem &seen,
                          const QByteArray &startTime, const QByteArray &historyPath = {});
+
+// The refusal of a start in the same second as the item's last recorded use.
+Result startInRecordedSecondRefused(const QByteArray &name);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/result.h"
+#include "foundation/stable_read.h"
 #include "history/history_file.h"
 #include "history/history_source.h"
 #include "store/item_commands.h"
@@ -20,11 +21,16 @@
 // Every command takes what the operator saw (SeenItem), checks under the
 // store's own lock or inside its own transaction that the item is still so,
 // and then changes everything or nothing; the rules of each command are those
-// of item_commands.h. A command refused because another desk or program
-// changed the item first says so in Chinese (refusedAsChanged).
+// of item_commands.h and start_timing.h, and so are its messages. A command
+// refused because another desk or program changed the item first says so in
+// Chinese (refusedAsChanged).
 //
 // Texts are GBK bytes on this interface, as in the files; a database keeps
 // them as Unicode and converts at its own boundary.
+//
+// The commands and changedElsewhere belong to the thread the store lives on
+// (the GUI thread); readItems, lookAtItems and the HistorySource reads may be
+// called from any thread at the same time.
 class Store : public QObject, public HistorySource {
     Q_OBJECT
 public:
@@ -42,13 +48,26 @@ public:
     virtual QString unavailableReason() const = 0;
 
     // The items as the settings file's content: exactly the bytes the files
-    // store holds (GBK, CR LF, one section per item in display order). May be
-    // called from any thread (the live refresh reads on a thread of its own).
-    // A failure leaves content untouched and names the place and the reason.
+    // store holds (GBK, CR LF, one section per item in display order; empty
+    // when there are none), for a reader that reads once (a window opening,
+    // a bill): data still being changed is waited for, up to about a second,
+    // as readSettledFile waits. A failure leaves content empty and names the
+    // place and the reason.
     virtual Result readItems(QByteArray &content) = 0;
 
+    // One look at the items' content for a reader that looks again and again
+    // (the list's reloads, the live refresh once a second), by the rules of
+    // readStableFile: `known` is the content the reader holds, so that an
+    // unchanged store is told cheaply (sameAsKnown); data still being changed
+    // is not waited for but reported Unsettled, to be looked at again; Missing
+    // is an empty store. See SettingsReader::apply.
+    virtual StableRead lookAtItems(const QByteArray &known) = 0;
+
     // The commands; see item_commands.h, start_timing.h and store_recovery.h
-    // for what each one checks, writes and refuses.
+    // for what each one checks, writes, refuses and says. checkNewItem only
+    // reads. The checks against a use already recorded in the same second
+    // (start, switch) and the idempotent checkout look wherever this store
+    // keeps the use's record.
     virtual Result checkNewItem(const QString &name, const TariffTexts &tariff) = 0;
     virtual Result addItem(const QString &name, const TariffTexts &tariff) = 0;
     virtual Result modifyItem(const SeenItem &seen, const TariffTexts &tariff) = 0;
@@ -62,8 +81,9 @@ public:
     virtual RecoveryReport recover() = 0;
 
 signals:
-    // The data changed by another desk or program (not by a command of this
-    // object): the list reloads.
+    // The data may have been changed by another desk or program; it may also
+    // follow this object's own commands. The list looks again (lookAtItems)
+    // and reloads when the content differs.
     void changedElsewhere();
     // unavailableReason() changed.
     void availabilityChanged();

@@ -95,6 +95,25 @@ void TestCommandLine::actions_data()
                                       << QStringLiteral("--store <");
     QTest::newRow("data-dir not GBK") << QStringList{QStringLiteral("--data-dir"), QStringLiteral("场地😀")}
                                       << CommandLineRequest::RefuseFolder << QStringLiteral("GBK");
+    const QString uri = QStringLiteral("postgresql://db/venue");
+    QTest::newRow("import") << QStringList{QStringLiteral("--store"), uri, QStringLiteral("--import-files"), QStringLiteral("old")}
+                            << CommandLineRequest::ImportFiles << QString();
+    QTest::newRow("export") << QStringList{QStringLiteral("--export-files=out"), QStringLiteral("--store"), uri}
+                            << CommandLineRequest::ExportFiles << QString();
+    QTest::newRow("import without store") << QStringList{QStringLiteral("--import-files"), QStringLiteral("old")}
+                                          << CommandLineRequest::Refuse << QStringLiteral("--store");
+    QTest::newRow("import and data-dir")
+        << QStringList{QStringLiteral("--store"), uri, QStringLiteral("--import-files"), QStringLiteral("old"),
+                       QStringLiteral("--data-dir"), QStringLiteral(".")}
+        << CommandLineRequest::Refuse << QStringLiteral("--data-dir");
+    QTest::newRow("import and export")
+        << QStringList{QStringLiteral("--store"), uri, QStringLiteral("--import-files"), QStringLiteral("a"),
+                       QStringLiteral("--export-files"), QStringLiteral("b")}
+        << CommandLineRequest::Refuse << QStringLiteral("不能同时使用");
+    QTest::newRow("import with a password in the store")
+        << QStringList{QStringLiteral("--store"), QStringLiteral("postgresql://desk:secret@db/venue"),
+                       QStringLiteral("--import-files"), QStringLiteral("old")}
+        << CommandLineRequest::Refuse << QStringLiteral("不能含密码");
 }
 
 void TestCommandLine::actions()

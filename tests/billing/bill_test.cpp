@@ -114,7 +114,7 @@ TEST(Bill, FromTheSettingsFileGivesTheRecordOfTheHistoryFixture)
     TestStorage storage;
     storage.copySettingsFixture();
     const DateTime end = secondsAfterStart(5 * 3600 + 22 * 60 + 31);
-    const HistoryRecord bill = computeBillFromSettings("A01", end);
+    const HistoryRecord bill = computeBillFromSettings(IniSnapshot::read(storage.settingsPath()), "A01", end);
     EXPECT_EQ(bill.toLine() + "\r\n", fixtureBytes("202507.WD.txt"));
 }
 
@@ -124,10 +124,10 @@ TEST(Bill, TakesTheTariffFromTheSettingsAtTheTimeOfTheCall)
     storage.writeSettings(gbk("[R]\r\n开始时间=2025/07/04 14:03:09\r\n初始时段=0\r\n初始费用=5\r\n"
                               "最小单位=60\r\n超时单价=10\r\n"));
     const DateTime end = secondsAfterStart(3600);
-    EXPECT_EQ(computeBillFromSettings("R", end).fields[HistoryRecord::TotalFee], gbk("￥15 元"));
+    EXPECT_EQ(computeBillFromSettings(IniSnapshot::read(storage.settingsPath()), "R", end).fields[HistoryRecord::TotalFee], gbk("￥15 元"));
     storage.writeSettings(gbk("[R]\r\n开始时间=2025/07/04 14:03:09\r\n初始时段=0\r\n初始费用=5\r\n"
                               "最小单位=60\r\n超时单价=12\r\n"));
-    EXPECT_EQ(computeBillFromSettings("R", end).fields[HistoryRecord::TotalFee], gbk("￥17 元"));
+    EXPECT_EQ(computeBillFromSettings(IniSnapshot::read(storage.settingsPath()), "R", end).fields[HistoryRecord::TotalFee], gbk("￥17 元"));
 }
 
 TEST(Bill, TellsAnUnreadableStartTime)

@@ -1,5 +1,6 @@
 #include "billing/fee.h"
 
+#include "foundation/storage_paths.h"
 #include "foundation/stored_texts.h"
 #include "tests/support/test_support.h"
 
@@ -8,6 +9,13 @@
 #include <limits>
 
 namespace {
+
+// The fee with the settings file read afresh, as each call of the live list
+// reads it.
+QByteArray feeNow(std::int32_t elapsedMinutes, const QByteArray &itemName, int mode = kTotalFeeMode)
+{
+    return computeFee(IniSnapshot::read(storagePaths().settingsFilePath), elapsedMinutes, itemName, mode);
+}
 
 struct FeeCase {
     const char *name;
@@ -173,19 +181,19 @@ TEST(ComputeFee, ReadsTheTariffOfTheItemFromTheSettings)
     // Section names match without regard to ASCII case, as everywhere.
     EXPECT_EQ(computeFee(settings, 361, "a01"), "120");
 
-    EXPECT_EQ(computeFee(361, a01), "120");
-    EXPECT_EQ(computeFee(121, deluxe, kOvertimeFeeMode), "10");
+    EXPECT_EQ(feeNow(361, a01), "120");
+    EXPECT_EQ(feeNow(121, deluxe, kOvertimeFeeMode), "10");
 }
 
 TEST(ComputeFee, AMissingItemOrSettingsFileCostsNothing)
 {
     TestStorage storage;
     for (const int minutes : {-10, 0, 1, 5000}) {
-        EXPECT_EQ(computeFee(minutes, "A01"), "0");
-        EXPECT_EQ(computeFee(minutes, "A01", kOvertimeFeeMode), "0");
+        EXPECT_EQ(feeNow(minutes, "A01"), "0");
+        EXPECT_EQ(feeNow(minutes, "A01", kOvertimeFeeMode), "0");
     }
     storage.copySettingsFixture();
-    EXPECT_EQ(computeFee(5000, "nobody"), "0");
+    EXPECT_EQ(feeNow(5000, "nobody"), "0");
     EXPECT_EQ(computeFee(IniSnapshot(), 5000, "A01"), "0");
 }
 
@@ -195,18 +203,18 @@ TEST(ComputeFee, TakesTheLeadingNumberOfTariffTexts)
     storage.writeSettings(gbk("[R]\r\n初始时段=60分钟\r\n初始费用= 50 \r\n最小单位=abc\r\n"
                               "超时单价=２０元\r\n"));
     // Period 60, fee 50, unit 0, price 20: 2 hours 30 minutes over.
-    EXPECT_EQ(computeFee(210, "R"), "90");
-    EXPECT_EQ(computeFee(210, "R", kOvertimeFeeMode), "40");
-    EXPECT_EQ(computeFee(60, "R"), "50");
+    EXPECT_EQ(feeNow(210, "R"), "90");
+    EXPECT_EQ(feeNow(210, "R", kOvertimeFeeMode), "40");
+    EXPECT_EQ(feeNow(60, "R"), "50");
 }
 
 TEST(ComputeFee, SeesAChangedTariffAtTheNextCall)
 {
     TestStorage storage;
     storage.writeSettings(gbk("[R]\r\n初始时段=0\r\n初始费用=0\r\n最小单位=60\r\n超时单价=20\r\n"));
-    EXPECT_EQ(computeFee(60, "R"), "20");
+    EXPECT_EQ(feeNow(60, "R"), "20");
     storage.writeSettings(gbk("[R]\r\n初始时段=0\r\n初始费用=0\r\n最小单位=60\r\n超时单价=30\r\n"));
-    EXPECT_EQ(computeFee(60, "R"), "30");
+    EXPECT_EQ(feeNow(60, "R"), "30");
 }
 
 } // namespace

@@ -69,7 +69,7 @@ void TestCheckoutFit::valuesAreNeverCut()
     storage.writeSettings(runningItem(name, initialFee.constData()));
     setFixedCurrentDateTime(kNow);
     selectedItemName() = unicodeToGbk(name);
-    CheckoutWindow window(nullptr);
+    CheckoutWindow window(storage.store(), nullptr);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

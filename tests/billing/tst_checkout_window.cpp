@@ -79,7 +79,7 @@ void TestCheckoutWindow::openCheckout(const char *item, DateTime now)
 {
     setFixedCurrentDateTime(now);
     selectedItemName() = gbk(item);
-    m_window = std::make_unique<CheckoutWindow>(nullptr);
+    m_window = std::make_unique<CheckoutWindow>(m_storage->store(), nullptr);
     m_window->show();
 }
 

@@ -25,10 +25,10 @@ struct FakeList {
     QList<std::uint64_t> appliedGenerations;
     QList<RefreshPassResult> applied;
 
-    std::unique_ptr<RefreshLoop> loopOn(QObject *context)
+    std::unique_ptr<RefreshLoop> loopOn(QObject *context, Store &store)
     {
         return std::make_unique<RefreshLoop>(
-            context,
+            store, context,
             [this] {
                 ++takes;
                 takenAtClockMs.append(QDateTime::currentMSecsSinceEpoch());
@@ -78,7 +78,7 @@ void TestRefreshLoop::passesComeAboutOnceASecond()
 {
     FakeList list;
     QObject context;  // goes first: results still queued for it are dropped
-    auto loop = list.loopOn(&context);
+    auto loop = list.loopOn(&context, m_storage->store());
     loop->start();
     QTRY_VERIFY_WITH_TIMEOUT(list.applied.size() >= 3, 10000);
     loop->stopAndWait();
@@ -98,7 +98,7 @@ void TestRefreshLoop::passesFollowTheFileAndKeepTheLastGoodValues()
 {
     FakeList list;
     QObject context;  // goes first: results still queued for it are dropped
-    auto loop = list.loopOn(&context);
+    auto loop = list.loopOn(&context, m_storage->store());
     loop->start();
     QTRY_VERIFY_WITH_TIMEOUT(!list.applied.isEmpty(), 5000);
     QCOMPARE(list.applied.last().rows[0].fee, QByteArray("70"));
@@ -143,7 +143,7 @@ void TestRefreshLoop::stopsPromptlyAtAnyMoment()
     for (int moment = 0; moment < 30; ++moment) {
         FakeList list;
         QObject context;
-        auto loop = list.loopOn(&context);
+        auto loop = list.loopOn(&context, m_storage->store());
         loop->start();
         QTest::qWait((moment * 41) % 1100);
         loop->stopAndWait();
@@ -155,7 +155,7 @@ void TestRefreshLoop::stopsWhileAPassWaitsForTheBusyGuiThread()
 {
     FakeList list;
     QObject context;  // goes first: results still queued for it are dropped
-    auto loop = list.loopOn(&context);
+    auto loop = list.loopOn(&context, m_storage->store());
     loop->start();
     // The GUI thread is busy without serving events: the first pass is
     // waiting for its rows when the stop is asked for.
@@ -170,7 +170,7 @@ void TestRefreshLoop::destroyingARunningLoopStopsIt()
 {
     FakeList list;
     QObject context;  // goes first: results still queued for it are dropped
-    auto loop = list.loopOn(&context);
+    auto loop = list.loopOn(&context, m_storage->store());
     loop->start();
     QTest::qWait(100);
     loop.reset();

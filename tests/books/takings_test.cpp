@@ -44,7 +44,7 @@ protected:
 
 TEST_F(FixtureBooks, AMonthAddsUpTheCheckoutsThatEndedInItByDayAndByItem)
 {
-    const Books books = tallyPeriod({BooksPeriod::Kind::Month, {2025, 7, 0}}, historyFolder());
+    const Books books = tallyPeriod({BooksPeriod::Kind::Month, {2025, 7, 0}}, m_storage.store());
 
     // The A02 checkout of 08/01 in the July file counts for August; June's
     // file has none of July.
@@ -64,35 +64,35 @@ TEST_F(FixtureBooks, AMonthAddsUpTheCheckoutsThatEndedInItByDayAndByItem)
     EXPECT_EQ(sharePermille(120, 460), 261);
     EXPECT_EQ(sharePermille(50, 460), 109);
 
-    const Books august = tallyPeriod({BooksPeriod::Kind::Month, {2025, 8, 0}}, historyFolder());
+    const Books august = tallyPeriod({BooksPeriod::Kind::Month, {2025, 8, 0}}, m_storage.store());
     EXPECT_EQ(august.total, takings(1, 90, 70, 20, 18000));
     EXPECT_EQ(august.linesLeftOut, 0) << "the lines left out ended on 07/06";
 }
 
 TEST_F(FixtureBooks, AYearAddsUpItsMonthFiles)
 {
-    const Books books = tallyPeriod({BooksPeriod::Kind::Year, {2025, 0, 0}}, historyFolder());
+    const Books books = tallyPeriod({BooksPeriod::Kind::Year, {2025, 0, 0}}, m_storage.store());
 
     EXPECT_EQ(books.total, takings(7, 630, 510, 120, 80866 + 12600));
     EXPECT_EQ(books.linesLeftOut, 2);
     ASSERT_EQ(books.byMonth.size(), 3);
     EXPECT_EQ(books.byMonth.first(), (MonthTakings{{2025, 6, 0}, takings(1, 80, 80, 0, 12600)}));
     EXPECT_EQ(books.byItem.first(), (ItemTakings{"A01", takings(3, 300, 220, 80, 41251 + 12600)}));
-    EXPECT_TRUE(tallyPeriod({BooksPeriod::Kind::Year, {2024, 0, 0}}, historyFolder()).byDay.isEmpty());
+    EXPECT_TRUE(tallyPeriod({BooksPeriod::Kind::Year, {2024, 0, 0}}, m_storage.store()).byDay.isEmpty());
 }
 
 TEST_F(FixtureBooks, ADayTakesTheCheckoutsThatEndedOnItFromItsFileAndTheOneBefore)
 {
-    const Books first = tallyPeriod({BooksPeriod::Kind::Day, {2025, 8, 1}}, historyFolder());
+    const Books first = tallyPeriod({BooksPeriod::Kind::Day, {2025, 8, 1}}, m_storage.store());
     EXPECT_EQ(first.total, takings(1, 90, 70, 20, 18000));
     // The lines left out ended on 07/06, another day.
     EXPECT_EQ(first.linesLeftOut, 0);
 
-    const Books sixth = tallyPeriod({BooksPeriod::Kind::Day, {2025, 7, 6}}, historyFolder());
+    const Books sixth = tallyPeriod({BooksPeriod::Kind::Day, {2025, 7, 6}}, m_storage.store());
     EXPECT_EQ(sixth.total, Takings{});
     EXPECT_EQ(sixth.linesLeftOut, 2);
 
-    EXPECT_EQ(tallyPeriod({BooksPeriod::Kind::Day, {2025, 7, 4}}, historyFolder()).total,
+    EXPECT_EQ(tallyPeriod({BooksPeriod::Kind::Day, {2025, 7, 4}}, m_storage.store()).total,
               takings(2, 170, 140, 30, 28351));
 }
 
@@ -103,17 +103,16 @@ TEST_F(FixtureBooks, MonthsAreThoseWithAFileNewestFirst)
     writeFileBytes(historyFolder() + "202513.WD.txt", {});
     writeFileBytes(historyFolder() + "202501.txt", {});
 
-    EXPECT_EQ(monthsWithHistory(historyFolder()),
+    EXPECT_EQ(monthsWithHistory(m_storage.store()),
               (QList<CalendarDay>{{2025, 7, 0}, {2025, 6, 0}, {2024, 12, 0}}));
     // Every month file up to the period's last month: a copy of the program
     // records into the file of the month it was started in.
-    const QList<QByteArray> upToJuly{historyFolder() + "202412.WD.txt", historyFolder() + "202506.WD.txt",
-                                     historyFolder() + "202507.WD.txt"};
-    EXPECT_EQ(historyFilesOf({BooksPeriod::Kind::Year, {2025, 0, 0}}, historyFolder()), upToJuly);
-    EXPECT_EQ(historyFilesOf({BooksPeriod::Kind::Month, {2025, 7, 0}}, historyFolder()), upToJuly);
-    EXPECT_EQ(historyFilesOf({BooksPeriod::Kind::Day, {2025, 6, 30}}, historyFolder()), upToJuly.first(2));
-    EXPECT_EQ(historyFilesOf({BooksPeriod::Kind::Day, {2025, 1, 3}}, historyFolder()), upToJuly.first(1));
-    EXPECT_TRUE(historyFilesOf({BooksPeriod::Kind::Year, {2024, 0, 0}}, historyFolder()).size() == 1);
+    const QList<QByteArray> upToJuly{"202412.WD", "202506.WD", "202507.WD"};
+    EXPECT_EQ(historyMonthsOf({BooksPeriod::Kind::Year, {2025, 0, 0}}, m_storage.store()), upToJuly);
+    EXPECT_EQ(historyMonthsOf({BooksPeriod::Kind::Month, {2025, 7, 0}}, m_storage.store()), upToJuly);
+    EXPECT_EQ(historyMonthsOf({BooksPeriod::Kind::Day, {2025, 6, 30}}, m_storage.store()), upToJuly.first(2));
+    EXPECT_EQ(historyMonthsOf({BooksPeriod::Kind::Day, {2025, 1, 3}}, m_storage.store()), upToJuly.first(1));
+    EXPECT_TRUE(historyMonthsOf({BooksPeriod::Kind::Year, {2024, 0, 0}}, m_storage.store()).size() == 1);
 }
 
 // One checkout line in the bill's texts.
@@ -153,7 +152,7 @@ TEST(BooksOfPeriods, ACheckoutCountsForTheDayItEndedWhateverFileHoldsIt)
         {"a day of the file's month", {BooksPeriod::Kind::Day, {2025, 5, 1}}, 0, 0},
     };
     for (const PeriodCase &c : cases) {
-        const Books books = tallyPeriod(c.period, folder);
+        const Books books = tallyPeriod(c.period, storage.store());
         EXPECT_EQ(books.total.checkouts, c.checkouts) << c.name;
         EXPECT_EQ(books.total.revenue, c.revenue) << c.name;
         EXPECT_EQ(books.linesLeftOut, 0) << c.name;
@@ -177,10 +176,11 @@ TEST(BooksOfPeriods, MonthsWithCheckoutsIncludeMonthsWithoutAFile)
     writeFileBytes(folder + "202512.WD.txt", {});
     writeFileBytes(folder + "notes.WD.txt", checkoutLine("A06", "2024/02/01 10:00:00", "2024/02/01 11:00:00", "1"));
 
-    EXPECT_EQ(monthsWithCheckouts(folder),
+    EXPECT_EQ(monthsWithCheckouts(storage.store()),
               (QList<CalendarDay>{{2026, 1, 0}, {2025, 12, 0}, {2025, 11, 0}, {2025, 10, 0}}));
-    EXPECT_EQ(tallyPeriod({BooksPeriod::Kind::Month, {2025, 11, 0}}, folder).total.revenue, 40);
-    EXPECT_TRUE(monthsWithCheckouts(folder + "missing/").isEmpty());
+    EXPECT_EQ(tallyPeriod({BooksPeriod::Kind::Month, {2025, 11, 0}}, storage.store()).total.revenue, 40);
+    FilesStore missingFolder({}, folder + "missing/202510.WD.txt");
+    EXPECT_TRUE(monthsWithCheckouts(missingFolder).isEmpty());
 }
 
 struct DamageCase {
@@ -215,10 +215,10 @@ TEST(BooksOfPeriods, EveryDamagedLineIsLeftOutOfTheBooksItBelongsTo)
         const QByteArray folder = directoryOfPath(storagePaths().historyFilePath);
         writeFileBytes(folder + "202507.WD.txt", c.july);
         writeFileBytes(folder + "202506.WD.txt", c.june);
-        const Books july = tallyPeriod({BooksPeriod::Kind::Month, {2025, 7, 0}}, folder);
+        const Books july = tallyPeriod({BooksPeriod::Kind::Month, {2025, 7, 0}}, storage.store());
         EXPECT_EQ(july.total.checkouts, c.julyCheckouts) << c.name;
         EXPECT_EQ(july.linesLeftOut, c.julyLeftOut) << c.name;
-        EXPECT_EQ(tallyPeriod({BooksPeriod::Kind::Month, {2025, 6, 0}}, folder).linesLeftOut, c.juneLeftOut)
+        EXPECT_EQ(tallyPeriod({BooksPeriod::Kind::Month, {2025, 6, 0}}, storage.store()).linesLeftOut, c.juneLeftOut)
                 << c.name;
         // As many as the history window reports for the July file.
         EXPECT_GE(july.linesLeftOut, readHistoryBytes(c.july).unreadableLines) << c.name;
@@ -234,9 +234,9 @@ TEST(BooksOfPeriods, ARecordAppendedAfterALineTornInsideACharacterCountsUnderIts
     ASSERT_TRUE(isLeadByte(torn.back()));
     writeFileBytes(storage.historyPath(), torn);
     const QByteArray appended = checkoutLine("A02", "2025/07/04 12:00:00", "2025/07/04 13:00:00", "100");
-    ASSERT_TRUE(appendHistoryLine(appended.chopped(2)).ok());
+    ASSERT_TRUE(appendHistoryLineTo(storage.historyPath(), appended.chopped(2)).ok());
 
-    const Books books = tallyPeriod({BooksPeriod::Kind::Month, {2025, 7, 0}}, directoryOfPath(storage.historyPath()));
+    const Books books = tallyPeriod({BooksPeriod::Kind::Month, {2025, 7, 0}}, storage.store());
     EXPECT_EQ(books.byItem, (QList<ItemTakings>{{"A02", takings(1, 100, 100, 0, 3600)}}));
     EXPECT_EQ(books.linesLeftOut, 1) << "the torn line";
 }

@@ -83,7 +83,7 @@ void TestHistoryBooks::cleanup()
 
 void TestHistoryBooks::openAndChoose(const char *month)
 {
-    m_window = std::make_unique<HistoryWindow>();
+    m_window = std::make_unique<HistoryWindow>(m_storage->store());
     new QAbstractItemModelTester(table()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest,
                                  m_window.get());
     m_window->show();

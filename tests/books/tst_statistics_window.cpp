@@ -146,7 +146,7 @@ void TestStatisticsWindow::cleanup()
 
 void TestStatisticsWindow::open()
 {
-    m_window = std::make_unique<StatisticsWindow>();
+    m_window = std::make_unique<StatisticsWindow>(m_storage->store());
     m_shown = std::make_unique<QSignalSpy>(m_window.get(), &StatisticsWindow::booksShown);
     QSignalSpy listed(m_window.get(), &StatisticsWindow::periodsListed);
     for (const char *name : {"periodTable", "itemTable"})
@@ -507,10 +507,10 @@ void TestStatisticsWindow::escapeAndCtrlWCloseItAndNotTheHistoryWindow()
     QFETCH(Qt::KeyboardModifiers, modifiers);
     // Opened from the history window, as the program does, which the same keys
     // close too.
-    HistoryWindow history;
+    HistoryWindow history(m_storage->store());
     history.show();
     QVERIFY(QTest::qWaitForWindowExposed(&history));
-    auto *statistics = new StatisticsWindow(&history);
+    auto *statistics = new StatisticsWindow(m_storage->store(), &history);
     QSignalSpy shown(statistics, &StatisticsWindow::booksShown);
     statistics->show();
     statistics->activateWindow();

@@ -55,7 +55,7 @@ void TestStatisticsWindowFit::fitsTheScreen()
             target = candidate;
     }
     QVERIFY(target);
-    StatisticsWindow window;
+    StatisticsWindow window(storage.store());
     QSignalSpy shown(&window, &StatisticsWindow::booksShown);
     window.move(target->geometry().topLeft() + QPoint(300, 200));
     window.show();

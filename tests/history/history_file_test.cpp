@@ -20,6 +20,13 @@ namespace {
 
 using Records = QList<QList<QByteArray>>;
 
+// The line appended to the month file this copy writes to, as a checkout
+// appends it.
+Result appendHistoryLine(const QByteArray &line)
+{
+    return appendHistoryLineTo(storagePaths().historyFilePath, line);
+}
+
 HistoryRecord exampleRecord()
 {
     HistoryRecord record;

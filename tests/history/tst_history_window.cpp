@@ -84,7 +84,7 @@ void TestHistoryWindow::cleanup()
 
 void TestHistoryWindow::openHistory()
 {
-    m_window = std::make_unique<HistoryWindow>();
+    m_window = std::make_unique<HistoryWindow>(m_storage->store());
     new QAbstractItemModelTester(table(), QAbstractItemModelTester::FailureReportingMode::QtTest, m_window.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

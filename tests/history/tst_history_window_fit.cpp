@@ -94,7 +94,7 @@ void TestHistoryWindowFit::fitsTheScreen()
             target = candidate;
     }
     QVERIFY(target);
-    HistoryWindow window;
+    HistoryWindow window(storage.store());
     window.move(target->geometry().topLeft() + QPoint(300, 200));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

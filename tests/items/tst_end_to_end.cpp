@@ -142,7 +142,7 @@ void TestEndToEnd::addTimeSwitchAndCheckOut()
 {
     setFixedCurrentDateTime(kStart);
     m_storage = std::make_unique<TestStorage>(kStart);
-    m_main = std::make_unique<MainWindow>();
+    m_main = std::make_unique<MainWindow>(m_storage->store());
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
     const QString screenshotFolder = qEnvironmentVariable("KORAVEL_SCREENSHOT_DIR");

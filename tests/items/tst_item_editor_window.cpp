@@ -53,7 +53,7 @@ private:
 std::unique_ptr<ItemEditorWindow> TestItemEditorWindow::openEditor(const QByteArray &target)
 {
     targetItemName() = target;
-    auto editor = std::make_unique<ItemEditorWindow>();
+    auto editor = std::make_unique<ItemEditorWindow>(m_storage->store());
     editor->show();
     return editor;
 }

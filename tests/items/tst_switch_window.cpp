@@ -67,7 +67,7 @@ void TestSwitchWindow::cleanup()
 void TestSwitchWindow::openSwitch(const QByteArray &source)
 {
     targetItemName() = source;
-    m_window = std::make_unique<SwitchWindow>(nullptr);
+    m_window = std::make_unique<SwitchWindow>(m_storage->store(), nullptr);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }

@@ -61,7 +61,7 @@ void TestTariffPreviewPanel::cleanup()
 void TestTariffPreviewPanel::openEditor(const QByteArray &target)
 {
     targetItemName() = target;
-    m_editor = std::make_unique<ItemEditorWindow>();
+    m_editor = std::make_unique<ItemEditorWindow>(m_storage->store());
     m_editor->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
 }

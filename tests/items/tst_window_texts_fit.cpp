@@ -102,28 +102,28 @@ std::unique_ptr<QWidget> TestWindowTextsFit::openWindow(const QString &which)
 {
     if (which == QStringLiteral("editor")) {
         targetItemName().clear();
-        auto editor = std::make_unique<ItemEditorWindow>();
+        auto editor = std::make_unique<ItemEditorWindow>(m_storage->store());
         typeText(editor->findChild<QLineEdit *>(QStringLiteral("nameEdit")), QStringLiteral("VIP贵宾房9"));
         QTest::mouseClick(editor->findChild<QAbstractButton *>(QStringLiteral("defaultsButton")), Qt::LeftButton);
         return editor;
     }
     if (which == QStringLiteral("editor-modify")) {
         targetItemName() = gbk("包间-豪华");
-        return std::make_unique<ItemEditorWindow>();
+        return std::make_unique<ItemEditorWindow>(m_storage->store());
     }
     if (which == QStringLiteral("checkout")) {
         selectedItemName() = "A01";  // running 28 hours
-        return std::make_unique<CheckoutWindow>(nullptr);
+        return std::make_unique<CheckoutWindow>(m_storage->store(), nullptr);
     }
     if (which == QStringLiteral("switch")) {
         targetItemName() = "A01";
-        auto window = std::make_unique<SwitchWindow>(nullptr);
+        auto window = std::make_unique<SwitchWindow>(m_storage->store(), nullptr);
         auto *combo = window->findChild<QComboBox *>(QStringLiteral("targetCombo"));
         combo->setFocus();
         QTest::keyClick(combo, Qt::Key_Down);
         return window;
     }
-    auto history = std::make_unique<HistoryWindow>();
+    auto history = std::make_unique<HistoryWindow>(m_storage->store());
     history->findChild<QListWidget *>(QStringLiteral("monthList"))->setCurrentRow(1);
     return history;
 }

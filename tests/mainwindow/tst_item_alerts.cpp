@@ -203,7 +203,7 @@ void TestItemAlerts::mainWindowTintsWarnsAndTellsTheNextFeeChange()
                           + section("S3", "使用中", startedMinutesAgo(60))
                           + section("S4", "空闲中", storedtext::kNone));
     setFixedCurrentDateTime(kNow);
-    MainWindow window;
+    MainWindow window(storage.store());
     // Before any event is served, so no pass can come first.
     QSignalSpy notices(window.itemAlerts(), &ItemAlerts::noticeGiven);
     window.show();

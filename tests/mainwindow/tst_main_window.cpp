@@ -225,7 +225,7 @@ void TestMainWindow::cleanup()
 
 void TestMainWindow::openWindow()
 {
-    m_window = std::make_unique<MainWindow>();
+    m_window = std::make_unique<MainWindow>(m_storage->store());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }

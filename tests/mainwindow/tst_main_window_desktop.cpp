@@ -126,7 +126,7 @@ void TestMainWindowDesktop::cleanup()
 
 void TestMainWindowDesktop::openWindow()
 {
-    m_window = std::make_unique<MainWindow>();
+    m_window = std::make_unique<MainWindow>(m_storage->store());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     m_window->activateWindow();

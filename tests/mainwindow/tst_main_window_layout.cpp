@@ -89,7 +89,7 @@ void TestMainWindowLayout::cleanup()
 
 std::unique_ptr<MainWindow> TestMainWindowLayout::openWindow()
 {
-    auto window = std::make_unique<MainWindow>();
+    auto window = std::make_unique<MainWindow>(m_storage->store());
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         return nullptr;

@@ -39,7 +39,7 @@ void TestDeskModuleMissing::theCommandsTellTheOperator()
     QWidget window;
     QTableView records(&window);
     records.setModel(new QStandardItemModel(&records));
-    new HistoryBooksPanel(&records, &window);
+    new HistoryBooksPanel(storage.store(), &records, &window);
     addReceiptButtons(&window, QRect(0, 200, 100, 35), QRect(110, 200, 100, 35), exampleHistoryRecord(), true);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

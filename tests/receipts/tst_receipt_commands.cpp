@@ -165,7 +165,7 @@ void TestReceiptCommands::openCheckout(const char *item)
 {
     setFixedCurrentDateTime(kCheckoutTime);
     selectedItemName() = gbk(item);
-    m_checkout = std::make_unique<CheckoutWindow>(nullptr);
+    m_checkout = std::make_unique<CheckoutWindow>(m_storage->store(), nullptr);
     m_checkout->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_checkout.get()));
 }
@@ -355,7 +355,7 @@ void TestReceiptCommands::aWindowWithoutABillOffersNeither()
 void TestReceiptCommands::historyRecordsOfferBothInTheirContextMenu()
 {
     writeFileBytes(directoryOfPath(storagePaths().historyFilePath) + "202507.WD.txt", gbk(kExampleLine));
-    HistoryWindow window;
+    HistoryWindow window(m_storage->store());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.findChild<QListWidget *>(QStringLiteral("monthList"))->setCurrentRow(0);

@@ -1,6 +1,5 @@
 #include "store/item_commands.h"
 
-#include "billing/bill.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
 #include "foundation/files.h"
@@ -17,7 +16,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMap>
 
 #include <functional>
 
@@ -130,31 +128,6 @@ TEST_F(ItemCommandsTest, AddingTheFixtureItemsKeyByKeyGivesTheFixtureBytes)
     EXPECT_EQ(storage.settingsBytes(), fixtureBytes("ROOMSETTING.ini"));
 }
 
-TEST_F(ItemCommandsTest, AddingRefusesAnExistingNameWhateverItsAsciiCase)
-{
-    storage.copySettingsFixture();
-    const QByteArray before = storage.settingsBytes();
-
-    for (const char *name : {"A01", "a01", "大厅1号"}) {
-        const Result added = addItem(settings, QString::fromUtf8(name), kDefaults);
-        EXPECT_FALSE(added.ok()) << name;
-        EXPECT_TRUE(added.message().contains(QString::fromUtf8(name))) << added.message().toStdString();
-    }
-    // The running item keeps its start time.
-    EXPECT_EQ(storage.settingsBytes(), before);
-}
-
-TEST_F(ItemCommandsTest, RefusedItemsWriteNothing)
-{
-    storage.copySettingsFixture();
-    const QByteArray before = storage.settingsBytes();
-
-    EXPECT_FALSE(addItem(settings, QStringLiteral("B@1"), kDefaults).ok());
-    EXPECT_FALSE(addItem(settings, QStringLiteral("B1"), {"240", "7o", "30", "20"}).ok());
-    EXPECT_FALSE(modifyItem(settings, seenNow(settings, gbk("大厅1号")), {"240", "70", "3-0", "20"}).ok());
-    EXPECT_EQ(storage.settingsBytes(), before);
-}
-
 TEST_F(ItemCommandsTest, ModifyingRewritesTheTariffInPlaceAndLeavesTheItemIdle)
 {
     storage.copySettingsFixture();
@@ -182,52 +155,6 @@ TEST_F(ItemCommandsTest, IdleItemsAreThoseWhoseStatusIsExactlyIdleInFileOrder)
     EXPECT_EQ(listIdleItems(settings), (QList<QByteArray>{"X1", "B2", "A3"}));
 }
 
-TEST_F(ItemCommandsTest, SwitchMovesTheUseAndExchangesTheTariffs)
-{
-    storage.copySettingsFixture();
-    const QByteArray hall = gbk("大厅1号");
-    const QByteArray room = gbk("包间-豪华");
-    const QByteArray hallBefore = IniSnapshot::read(settings).value(hall, storedtext::kStartTimeKey);
-
-    ASSERT_TRUE(switchItem(settings, seenNow(settings, "A01"), room).ok());
-
-    const IniSnapshot after = IniSnapshot::read(settings);
-    const auto keys = {storedtext::kInitialPeriodKey, storedtext::kInitialFeeKey,
-                       storedtext::kMinimumUnitKey, storedtext::kOvertimePriceKey,
-                       storedtext::kStatusKey, storedtext::kStartTimeKey};
-    const QList<QByteArray> roomValues{"240", "70", "30", "20", storedtext::kInUse, "2025/07/04 14:03:09"};
-    const QList<QByteArray> sourceValues{"120", "50", "15", "40", storedtext::kIdle, storedtext::kNone};
-    int i = 0;
-    for (const char *key : keys) {
-        EXPECT_EQ(after.value(room, key), roomValues[i]) << gbkToUnicode(key).toStdString();
-        EXPECT_EQ(after.value("A01", key), sourceValues[i]) << gbkToUnicode(key).toStdString();
-        ++i;
-    }
-    EXPECT_EQ(after.value(hall, storedtext::kStartTimeKey), hallBefore);
-    EXPECT_EQ(listSectionNames(settings), (QList<QByteArray>{"A01", hall, room}));
-
-    // The new item bills the whole use at the tariff the use began with.
-    const DateTime start = textToDateTime("2025/07/04 14:03:09");
-    const HistoryRecord bill = computeBillFromSettings(room, start + 19351 / 86400.0);
-    EXPECT_EQ(bill.fields[HistoryRecord::StartTime], QByteArray("2025/07/04 14:03:09"));
-    EXPECT_EQ(bill.fields[HistoryRecord::TotalFee], gbk("￥100 元"));
-}
-
-TEST_F(ItemCommandsTest, NamesWhoseTrailBytesLookLikeSeparatorsComeBackWhole)
-{
-    // Trail bytes "@", "[", "]", "\\" and "|": each character is one unit.
-    const QStringList names{QStringLiteral("籃球1"), QStringLiteral("縖2"), QStringLiteral("篯3"),
-                            QStringLiteral("籠4"), QStringLiteral("縷5")};
-    for (const QString &name : names)
-        ASSERT_TRUE(addItem(settings, name, kDefaults).ok()) << name.toStdString();
-
-    QList<QByteArray> expected;
-    for (const QString &name : names)
-        expected.append(unicodeToGbk(name));
-    EXPECT_EQ(listIdleItems(settings), expected);
-    EXPECT_FALSE(addItem(settings, QStringLiteral("篯3"), kDefaults).ok());
-}
-
 TEST_F(ItemCommandsTest, WritesThatFailAreReportedWithTheFileAndTheItem)
 {
     // A folder where the settings file should be: no rewrite can replace it.
@@ -243,19 +170,6 @@ TEST_F(ItemCommandsTest, WritesThatFailAreReportedWithTheFileAndTheItem)
         EXPECT_TRUE(failed.message().contains(QStringLiteral("blocked.ini")))
                 << failed.message().toStdString();
     }
-}
-
-TEST_F(ItemCommandsTest, CheckoutStoresTheRecordThenPutsTheItemBackToIdle)
-{
-    storage.copySettingsFixture();
-
-    const CheckoutOutcome outcome = checkOutItem(settings, storage.historyPath(), seenNow(settings, "A01"), exampleHistoryRecord());
-
-    EXPECT_EQ(outcome.step, CheckoutStep::Done);
-    EXPECT_TRUE(outcome.message.isEmpty());
-    EXPECT_EQ(readFileBytes(storage.historyPath()), fixtureBytes("202507.WD.txt"));
-    EXPECT_EQ(value(settings, "A01", storedtext::kStatusKey), QByteArray(storedtext::kIdle));
-    EXPECT_EQ(value(settings, "A01", storedtext::kStartTimeKey), QByteArray(storedtext::kNone));
 }
 
 TEST_F(ItemCommandsTest, CheckoutWhoseRecordCannotBeStoredLeavesTheItemRunning)
@@ -432,44 +346,6 @@ protected:
     int historyLines(const QByteArray &path) const { return int(readFileBytes(path).count("\r\n")); }
 };
 
-TEST_F(IdempotentCheckoutTest, AUseWithItsRecordIsOnlyReturnedToIdle)
-{
-    // The record is in this month's file, or in last month's file of a copy
-    // started then.
-    const QByteArray previousMonth = storage.folder() + "History/202506.WD.txt";
-    for (const QByteArray &recordedIn : {storage.historyPath(), previousMonth}) {
-        SCOPED_TRACE(recordedIn.toStdString());
-        storage.copySettingsFixture();
-        QFile::remove(platformPath(storage.historyPath()));
-        QFile::remove(platformPath(previousMonth));
-        ASSERT_TRUE(appendHistoryLineTo(recordedIn, exampleHistoryRecord().toLine()).ok());
-        HistoryRecord again = exampleHistoryRecord();
-        again.fields[HistoryRecord::EndTime] = "2025/07/04 20:00:00";
-        again.fields[HistoryRecord::TotalFee] = gbk("￥110 元");
-
-        const CheckoutOutcome outcome = checkOutItem(settings, storage.historyPath(), seenNow(settings, "A01"), again);
-
-        EXPECT_EQ(outcome.step, CheckoutStep::AlreadyRecorded);
-        // What was recorded then, not the bill of now.
-        EXPECT_TRUE(outcome.message.contains(QStringLiteral("￥100 元"))) << outcome.message.toStdString();
-        EXPECT_TRUE(outcome.message.contains(QStringLiteral("2025/07/04 19:25:40")));
-        EXPECT_FALSE(outcome.message.contains(QStringLiteral("￥110 元")));
-        EXPECT_EQ(historyLines(storage.historyPath()) + historyLines(previousMonth), 1);
-        EXPECT_EQ(value(settings, "A01", storedtext::kStatusKey), QByteArray(storedtext::kIdle));
-    }
-}
-
-TEST_F(IdempotentCheckoutTest, AnotherUseOfTheSameItemIsRecordedAsUsual)
-{
-    HistoryRecord earlier = exampleHistoryRecord();
-    earlier.fields[HistoryRecord::StartTime] = "2025/07/04 08:00:00";
-    ASSERT_TRUE(appendHistoryLineTo(storage.historyPath(), earlier.toLine()).ok());
-
-    EXPECT_EQ(checkOutItem(settings, storage.historyPath(), seenNow(settings, "A01"), exampleHistoryRecord()).step,
-              CheckoutStep::Done);
-    EXPECT_EQ(historyLines(storage.historyPath()), 2);
-}
-
 TEST_F(IdempotentCheckoutTest, AfterAPartialFailureNoCheckoutStoresASecondRecord)
 {
     // The settings file cannot be replaced (a nearly full disk): the record
@@ -493,35 +369,6 @@ TEST_F(IdempotentCheckoutTest, AfterAPartialFailureNoCheckoutStoresASecondRecord
 }
 
 // ---- Start-up recovery --------------------------------------------------------
-
-TEST_F(IdempotentCheckoutTest, RecoveryReturnsRecordedRunningItemsToIdleAndSaysWhich)
-{
-    const QByteArray hall = gbk("大厅1号");
-    ASSERT_TRUE(recordStartTiming(settings, seenNow(settings, hall), "2025/07/04 15:00:00").ok());
-    ASSERT_TRUE(recordStartTiming(settings, seenNow(settings, gbk("包间-豪华")), "2025/07/04 16:00:00").ok());
-    HistoryRecord hallRecord = exampleHistoryRecord();
-    hallRecord.fields[HistoryRecord::ItemName] = hall;
-    hallRecord.fields[HistoryRecord::StartTime] = "2025/07/04 15:00:00";
-    ASSERT_TRUE(appendHistoryLineTo(storage.historyPath(), exampleHistoryRecord().toLine()).ok());
-    ASSERT_TRUE(appendHistoryLineTo(storage.historyPath(), hallRecord.toLine()).ok());
-    const QByteArray history = readFileBytes(storage.historyPath());
-
-    const RecoveryReport report = recoverStore(settings, storage.historyPath());
-
-    ASSERT_TRUE(report.result.ok()) << report.result.message().toStdString();
-    EXPECT_EQ(report.returnedToIdle, (QList<QByteArray>{"A01", hall}));
-    const QString message = recoveryMessage(report);
-    EXPECT_TRUE(message.contains(QStringLiteral("“A01”、“大厅1号”"))) << message.toStdString();
-    EXPECT_EQ(value(settings, "A01", storedtext::kStatusKey), QByteArray(storedtext::kIdle));
-    EXPECT_EQ(value(settings, "大厅1号", storedtext::kStartTimeKey), QByteArray(storedtext::kNone));
-    // The use without a record goes on.
-    EXPECT_EQ(value(settings, "包间-豪华", storedtext::kStatusKey), QByteArray(storedtext::kInUse));
-    EXPECT_EQ(readFileBytes(storage.historyPath()), history);
-
-    const RecoveryReport nothingLeft = recoverStore(settings, storage.historyPath());
-    EXPECT_TRUE(nothingLeft.returnedToIdle.isEmpty());
-    EXPECT_TRUE(recoveryMessage(nothingLeft).isEmpty());
-}
 
 // A copy started in July checked A01's use (started 2025/07/04) out in
 // September: the record went to the July file, as records go to the file of
@@ -591,145 +438,6 @@ TEST_F(IdempotentCheckoutTest, RecoveryRemovesOnlyTheTemporaryFilesOfOurRewrites
         EXPECT_TRUE(folder.exists(name)) << name.toStdString();
     EXPECT_TRUE(folder.exists(QStringLiteral("ROOMSETTING.ini.koravel-fOlder.tmp")));
     EXPECT_EQ(storage.settingsBytes(), settingsBefore);
-}
-
-} // namespace
-
-namespace {
-
-// ---- A command goes on only while its item is as the operator saw it ---------
-
-// What another desk did between the operator's look and the command.
-struct ChangedElsewhereCase {
-    const char *name;
-    std::function<void(const QByteArray &settings)> meanwhile;
-    // The command, run on what was seen before `meanwhile`.
-    std::function<Result(const QByteArray &settings, const QByteArray &history,
-                         const QMap<QByteArray, SeenItem> &seen)> command;
-    const char *told;  // UTF-8 text of the refusal
-};
-
-const QByteArray kFirstStart = "2025/07/04 14:03:09";
-const QByteArray kSecondStart = "2025/07/04 20:00:00";
-
-void checkOutElsewhere(const QByteArray &settings)
-{
-    ASSERT_TRUE(writeIniValues(settings, returnToIdleWrites("A01")).ok());
-}
-
-void checkOutAndStartElsewhere(const QByteArray &settings)
-{
-    checkOutElsewhere(settings);
-    ASSERT_TRUE(writeIniValues(settings, {{"A01", storedtext::kStatusKey, storedtext::kInUse},
-                                          {"A01", storedtext::kStartTimeKey, kSecondStart}})
-                        .ok());
-}
-
-void startElsewhere(const QByteArray &settings, const QByteArray &item)
-{
-    ASSERT_TRUE(writeIniValues(settings, {{item, storedtext::kStatusKey, storedtext::kInUse},
-                                          {item, storedtext::kStartTimeKey, kSecondStart}})
-                        .ok());
-}
-
-Result checkOutAsResult(const QByteArray &settings, const QByteArray &history, const SeenItem &seen)
-{
-    HistoryRecord bill = exampleHistoryRecord();
-    bill.fields[HistoryRecord::StartTime] = seen.startTime;
-    const CheckoutOutcome outcome = checkOutItem(settings, history, seen, bill);
-    EXPECT_TRUE(outcome.step == CheckoutStep::ChangedElsewhere || outcome.step == CheckoutStep::Done);
-    return outcome.step == CheckoutStep::Done ? Result::success() : Result::failure(outcome.message);
-}
-
-QList<ChangedElsewhereCase> changedElsewhereCases()
-{
-    using Seen = const QMap<QByteArray, SeenItem> &;
-    const auto checkOutA01 = [](const QByteArray &s, const QByteArray &h, Seen seen) {
-        return checkOutAsResult(s, h, seen["A01"]);
-    };
-    return {
-        {"checkout after another desk checked out and started again", checkOutAndStartElsewhere,
-         checkOutA01, "已被其他电脑结账，并已重新开始计时（开始于 2025/07/04 20:00:00）"},
-        {"checkout after another desk checked out", checkOutElsewhere, checkOutA01, "已被其他电脑结账"},
-        {"checkout after another desk switched the use away",
-         [](const QByteArray &s) {
-             ASSERT_TRUE(switchItem(s, seenNow(s, "A01"), "B01").ok());
-         },
-         checkOutA01, "已被其他电脑结账"},
-        {"checkout of a deleted item",
-         [](const QByteArray &s) { ASSERT_TRUE(removeSection(s, "A01").ok()); }, checkOutA01,
-         "已被其他电脑删除"},
-        {"end without bill after another desk started again", checkOutAndStartElsewhere,
-         [](const QByteArray &s, const QByteArray &, Seen seen) { return returnItemToIdle(s, seen["A01"]); },
-         "重新开始计时"},
-        {"start of an item another desk started",
-         [](const QByteArray &s) { startElsewhere(s, "B01"); },
-         [](const QByteArray &s, const QByteArray &h, Seen seen) {
-             return recordStartTiming(s, seen["B01"], "2025/07/04 20:00:05", h);
-         },
-         "已被其他电脑开始计时（开始于 2025/07/04 20:00:00）"},
-        {"modify of an item another desk started",
-         [](const QByteArray &s) { startElsewhere(s, "B01"); },
-         [](const QByteArray &s, const QByteArray &, Seen seen) {
-             return modifyItem(s, seen["B01"], kDefaults);
-         },
-         "已被其他电脑开始计时"},
-        {"delete of an item another desk started",
-         [](const QByteArray &s) { startElsewhere(s, "B01"); },
-         [](const QByteArray &s, const QByteArray &, Seen seen) { return removeItem(s, seen["B01"]); },
-         "已被其他电脑开始计时"},
-        {"switch of a use another desk checked out", checkOutElsewhere,
-         [](const QByteArray &s, const QByteArray &, Seen seen) { return switchItem(s, seen["A01"], "B01"); },
-         "已被其他电脑结账"},
-        {"switch onto an item another desk started",
-         [](const QByteArray &s) { startElsewhere(s, "B01"); },
-         [](const QByteArray &s, const QByteArray &, Seen seen) { return switchItem(s, seen["A01"], "B01"); },
-         "“B01”已不再空闲"},
-        {"switch onto an item another desk deleted",
-         [](const QByteArray &s) { ASSERT_TRUE(removeSection(s, "B01").ok()); },
-         [](const QByteArray &s, const QByteArray &, Seen seen) { return switchItem(s, seen["A01"], "B01"); },
-         "“B01”已被其他电脑删除"},
-    };
-}
-
-TEST(ChangedElsewhere, ACommandOnWhatNoLongerIsChangesNothingAndSaysWhat)
-{
-    for (const ChangedElsewhereCase &c : changedElsewhereCases()) {
-        SCOPED_TRACE(c.name);
-        TestStorage storage;
-        const QByteArray settings = storage.settingsPath();
-        storage.writeSettings(gbk("[A01]\r\n初始时段=240\r\n初始费用=70\r\n最小单位=30\r\n超时单价=20\r\n"
-                                  "状态=使用中\r\n开始时间=2025/07/04 14:03:09\r\n"
-                                  "[B01]\r\n初始时段=60\r\n初始费用=10\r\n最小单位=30\r\n超时单价=20\r\n"
-                                  "状态=空闲中\r\n开始时间=无\r\n"));
-        const QMap<QByteArray, SeenItem> seen{{"A01", seenNow(settings, "A01")},
-                                              {"B01", seenNow(settings, "B01")}};
-        c.meanwhile(settings);
-        const QByteArray settingsBefore = storage.settingsBytes();
-
-        const Result result = c.command(settings, storage.historyPath(), seen);
-
-        EXPECT_FALSE(result.ok());
-        EXPECT_TRUE(result.message().contains(QString::fromUtf8(c.told))) << result.message().toStdString();
-        EXPECT_TRUE(result.message().contains(QStringLiteral("没有做任何更改")));
-        EXPECT_EQ(storage.settingsBytes(), settingsBefore);
-        EXPECT_FALSE(QFile::exists(platformPath(storage.historyPath())));
-    }
-}
-
-TEST(ChangedElsewhere, ARecoveredCheckoutStillEndsItsOwnUse)
-{
-    // The record stored, the item still running the same use: the checkout
-    // that a crash cut short is finished, not refused.
-    TestStorage storage;
-    storage.copySettingsFixture();
-    const QByteArray settings = storage.settingsPath();
-    const SeenItem seen = seenNow(settings, "A01");
-    ASSERT_TRUE(appendHistoryLineTo(storage.historyPath(), exampleHistoryRecord().toLine()).ok());
-
-    EXPECT_EQ(checkOutItem(settings, storage.historyPath(), seen, exampleHistoryRecord()).step,
-              CheckoutStep::AlreadyRecorded);
-    EXPECT_EQ(value(settings, "A01", storedtext::kStatusKey), QByteArray(storedtext::kIdle));
 }
 
 } // namespace

@@ -86,7 +86,10 @@ TestStorage::TestStorage(DateTime startTime)
         throw std::runtime_error("cannot create a temporary folder");
     m_folder = unicodeToGbk(m_dir.path()) + kPathSeparator;
     startUpIn(m_folder, startTime);
+    m_store = std::make_unique<FilesStore>(storagePaths().settingsFilePath, storagePaths().historyFilePath);
 }
+
+TestStorage::~TestStorage() = default;
 
 QByteArray TestStorage::settingsPath() const
 {

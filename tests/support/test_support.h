@@ -2,11 +2,14 @@
 
 #include "foundation/datetime.h"
 #include "history/history_file.h"
+#include "store/files_store.h"
 #include "store/item_commands.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <memory>
 
 // Helpers shared by the tests.
 
@@ -48,10 +51,15 @@ private:
 };
 
 // A storage folder of the test's own, deleted with the object. The
-// constructor runs startUpIn on it, so storagePaths() points inside it.
+// constructor runs startUpIn on it, so storagePaths() points inside it, and
+// store() is the files store over those paths, for the windows under test
+// (which must go before this object).
 class TestStorage {
 public:
     explicit TestStorage(DateTime startTime = 45842.0 /* 2025-07-04 */);
+    ~TestStorage();
+
+    FilesStore &store() const { return *m_store; }
 
     // GBK path of the folder, ending in the separator.
     QByteArray folder() const { return m_folder; }
@@ -66,6 +74,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QByteArray m_folder;
+    std::unique_ptr<FilesStore> m_store;
 };
 
 // The item as the settings file holds it now: what an operator looking at

@@ -1,0 +1,839 @@
+#include "store/sql_store.h"
+
+#include "database/change_listener.h"
+#include "database/database_connection.h"
+#include "database/schema_migrations.h"
+#include "foundation/codepage.h"
+#include "foundation/ini.h"
+#include "foundation/stored_texts.h"
+#include "store/sql_rows.h"
+#include "store/start_timing.h"
+
+#include <QMutexLocker>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUuid>
+#include <QVariant>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+// The item columns read for rendering, in this order, then the start text of
+// the running use.
+const QString kItemColumns = QStringLiteral(
+        "i.id, i.name, i.initial_period, i.initial_fee, i.minimum_unit, i.overtime_price, "
+        "i.initial_period_text, i.initial_fee_text, i.minimum_unit_text, i.overtime_price_text, "
+        "i.status_text, i.start_text, u.start_text");
+const QString kItemsWithUses = QStringLiteral(
+        " FROM items i LEFT JOIN uses u ON u.item_id = i.id AND u.ended_at IS NULL ");
+// Names as the settings file's reader matches them: ASCII letters without case.
+const QString kFoldedName = QStringLiteral(
+        "translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')");
+
+const QString kRecordTextColumns = QStringLiteral(
+        "item_name, start_text, end_text, used_text, initial_period_text, overtime_text, "
+        "minimum_unit_text, overtime_price_text, initial_fee_text, overtime_fee_text, total_fee_text");
+
+QVariant nullable(const std::optional<QString> &text)
+{
+    return text ? QVariant(*text) : QVariant(QMetaType(QMetaType::QString));
+}
+
+QVariant nullable(const std::optional<int> &value)
+{
+    return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Int));
+}
+
+QVariant nullable(const std::optional<std::int64_t> &value)
+{
+    return value ? QVariant(qint64(*value)) : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+std::optional<QString> optionalText(const QVariant &value)
+{
+    return value.isNull() ? std::nullopt : std::optional<QString>(value.toString());
+}
+
+// One item as locked or read: its row, its id and its running use's start.
+struct LockedItem {
+    qint64 id = 0;
+    ItemRow row;
+    std::optional<QByteArray> runningSince;
+};
+
+LockedItem lockedItemOf(const QSqlQuery &query)
+{
+    LockedItem item;
+    item.id = query.value(0).toLongLong();
+    item.row.name = query.value(1).toString();
+    for (int i = 0; i < kTariffValueCount; ++i) {
+        const QVariant value = query.value(2 + i);
+        item.row.tariff[size_t(i)] = {value.isNull() ? std::nullopt : std::optional<int>(value.toInt()),
+                                      optionalText(query.value(6 + i))};
+    }
+    item.row.statusText = optionalText(query.value(10));
+    item.row.startText = optionalText(query.value(11));
+    if (!query.value(12).isNull())
+        item.runningSince = unicodeToGbk(query.value(12).toString());
+    return item;
+}
+
+// The settings content of items, as the files store would hold it.
+QByteArray contentOf(const QList<LockedItem> &items)
+{
+    QList<ItemRow> rows;
+    QList<UseRow> uses;
+    for (const LockedItem &item : items) {
+        rows.append(item.row);
+        if (item.runningSince)
+            uses.append({item.row.name, {}, *item.runningSince});
+    }
+    return renderSettings(rows, uses);
+}
+
+QList<QVariant> tariffBindings(const std::array<TariffValueRow, kTariffValueCount> &tariff)
+{
+    QList<QVariant> values;
+    for (const TariffValueRow &value : tariff)
+        values.append(nullable(value.value));
+    for (const TariffValueRow &value : tariff)
+        values.append(nullable(value.text));
+    return values;
+}
+
+std::array<TariffValueRow, kTariffValueCount> tariffRowsOf(const TariffTexts &tariff)
+{
+    // checkTariffTexts has passed: each is a plain whole number in range.
+    std::array<TariffValueRow, kTariffValueCount> rows;
+    const std::array<const QByteArray *, kTariffValueCount> texts{
+        &tariff.initialPeriod, &tariff.initialFee, &tariff.minimumUnit, &tariff.overtimePrice};
+    for (size_t i = 0; i < texts.size(); ++i)
+        rows[i] = tariffValueRowOf(*texts[i]).value_or(TariffValueRow{});
+    return rows;
+}
+
+} // namespace
+
+// One command's transaction on the store's connection: rolled back unless
+// committed; the commit announces the change first, inside the transaction.
+class SqlStore::Transaction {
+public:
+    Transaction(SqlStore &store, QString doing) : m_store(store), m_doing(std::move(doing)) {}
+    ~Transaction()
+    {
+        if (m_open)
+            m_database.rollback();
+    }
+
+    Result begin()
+    {
+        if (const QString reason = m_store.unavailableReason(); !reason.isEmpty())
+            return Result::failure(reason);
+        if (Result opened = m_store.connection(m_database); !opened)
+            return opened;
+        if (!m_database.transaction())
+            return failed(m_database.lastError().text());
+        m_open = true;
+        return Result::success();
+    }
+
+    // Runs a statement with its values; on failure the result says why.
+    Result exec(QSqlQuery &query, const QString &statement, const QList<QVariant> &values = {})
+    {
+        query = QSqlQuery(m_database);
+        // A statement without values runs as it is: LOCK, for one, cannot be
+        // prepared.
+        if (values.isEmpty()) {
+            if (!query.exec(statement))
+                return failed(query.lastError().text());
+            return Result::success();
+        }
+        if (!query.prepare(statement))
+            return failed(query.lastError().text());
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        if (!query.exec())
+            return failed(query.lastError().text());
+        return Result::success();
+    }
+    Result exec(const QString &statement, const QList<QVariant> &values = {})
+    {
+        QSqlQuery query;
+        return exec(query, statement, values);
+    }
+
+    // The named items, locked, in display order (the case of ASCII letters
+    // aside, as the settings file's reader finds them).
+    Result lockItems(const QList<QByteArray> &names, QList<LockedItem> &items)
+    {
+        QStringList wanted;
+        QList<QVariant> values;
+        for (const QByteArray &name : names) {
+            wanted.append(kFoldedName.arg(QStringLiteral("?")));
+            values.append(gbkToUnicode(name));
+        }
+        QSqlQuery query;
+        const Result locked = exec(query,
+                                   QStringLiteral("SELECT ") + kItemColumns + kItemsWithUses
+                                           + QStringLiteral("WHERE ") + kFoldedName.arg(QStringLiteral("i.name"))
+                                           + QStringLiteral(" IN (") + wanted.join(QStringLiteral(", "))
+                                           + QStringLiteral(") ORDER BY i.id FOR UPDATE OF i"),
+                                   values);
+        if (!locked)
+            return locked;
+        items.clear();
+        while (query.next())
+            items.append(lockedItemOf(query));
+        return Result::success();
+    }
+
+    // Locks the items of a command and checks the first against what the
+    // operator saw, by the files store's rule. False when the command stops;
+    // refusal then says why: the change, or notDone applied to the failure.
+    bool lockSeen(const SeenItem &seen, const QList<QByteArray> &others, bool mustBeStopped,
+                  const std::function<Result(const Result &)> &notDone, QList<LockedItem> &items,
+                  Result &refusal)
+    {
+        if (Result locked = lockItems(QList<QByteArray>{seen.name} + others, items); !locked) {
+            refusal = notDone(locked);
+            return false;
+        }
+        m_settings = IniSnapshot::fromContent(contentOf(items));
+        if (const QString change = changeSinceSeen(m_settings, seen, mustBeStopped); !change.isEmpty()) {
+            refusal = refusedAsChanged(change);
+            return false;
+        }
+        return true;
+    }
+
+    // Ends the item's running use and leaves it idle ("空闲中", "无").
+    Result endUse(qint64 itemId)
+    {
+        Result ended = exec(QStringLiteral("UPDATE uses SET ended_at = now() WHERE item_id = ? AND ended_at IS NULL"),
+                            {itemId});
+        if (ended)
+            ended = exec(QStringLiteral("UPDATE items SET status_text = NULL, start_text = NULL WHERE id = ?"),
+                         {itemId});
+        return ended;
+    }
+
+    // The locked items as settings, after lockSeen.
+    const IniSnapshot &settings() const { return m_settings; }
+
+    Result commit()
+    {
+        if (Result said = exec(QStringLiteral("SELECT pg_notify(?, ?)"),
+                               {QString::fromLatin1(kChangeChannel), m_store.m_instance});
+            !said)
+            return said;
+        if (!m_database.commit())
+            return failed(m_database.lastError().text());
+        m_open = false;
+        return Result::success();
+    }
+
+    QSqlDatabase &database() { return m_database; }
+
+private:
+    Result failed(const QString &reason)
+    {
+        if (m_store.noteFailure(m_database))
+            return Result::failure(connectionLostReason());
+        return Result::failure(databaseFailure(m_database, m_doing, reason));
+    }
+
+    SqlStore &m_store;
+    const QString m_doing;
+    QSqlDatabase m_database;
+    IniSnapshot m_settings;
+    bool m_open = false;
+};
+
+SqlStore::SqlStore(DatabaseUri uri, int recordMonth, QString desk, QObject *parent)
+    : Store(parent),
+      m_uri(std::move(uri)),
+      m_recordMonth(recordMonth),
+      m_desk(desk.isNull() ? QStringLiteral("") : std::move(desk)),
+      m_instance(QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    m_reconnect.setInterval(1000);
+    connect(&m_reconnect, &QTimer::timeout, this, &SqlStore::tryToReconnect);
+}
+
+SqlStore::~SqlStore()
+{
+    delete m_listener;
+    QStringList names;
+    {
+        const QMutexLocker lock(&m_mutex);
+        names = m_connections;
+    }
+    for (const QString &name : names)
+        QSqlDatabase::removeDatabase(name);
+}
+
+QString SqlStore::connectionLostReason()
+{
+    return QStringLiteral("数据库连接已断开，正在重新连接…");
+}
+
+Result SqlStore::open()
+{
+    QSqlDatabase database;
+    Result ready = connection(database);
+    if (ready)
+        ready = migrateSchema(database);
+    if (!m_listener) {
+        m_listener = new ChangeListener(m_uri, QString::fromLatin1(kChangeChannel));
+        connect(m_listener, &ChangeListener::notified, this, &SqlStore::onChangeHeard);
+        connect(m_listener, &ChangeListener::connectionLost, this,
+                [this] { setUnavailable(connectionLostReason()); });
+        connect(m_listener, &ChangeListener::reconnected, this, &SqlStore::tryToReconnect);
+        if (ready)
+            ready = m_listener->start();
+        else
+            (void)m_listener->start();
+    }
+    if (!ready)
+        setUnavailable(connectionLostReason());
+    return ready;
+}
+
+QString SqlStore::placeName() const
+{
+    return QStringLiteral("数据库 ") + m_uri.placeForDisplay();
+}
+
+QString SqlStore::unavailableReason() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_unavailable;
+}
+
+QString SqlStore::connectionName() const
+{
+    return connectionNameForThisThread(QStringLiteral("store-") + m_instance);
+}
+
+Result SqlStore::connection(QSqlDatabase &database)
+{
+    const QString name = connectionName();
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (!m_connections.contains(name))
+            m_connections.append(name);
+    }
+    return openDatabase(m_uri, name, database);
+}
+
+bool SqlStore::noteFailure(QSqlDatabase &database)
+{
+    // A statement that fails on a live connection is an ordinary refusal; a
+    // connection that cannot even answer this is gone.
+    QSqlQuery probe(database);
+    if (database.isOpen() && probe.exec(QStringLiteral("SELECT 1")))
+        return false;
+    probe = QSqlQuery();
+    database.close();
+    if (QThread::currentThread() == thread())
+        setUnavailable(connectionLostReason());
+    return true;
+}
+
+void SqlStore::setUnavailable(const QString &reason)
+{
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (m_unavailable == reason)
+            return;
+        m_unavailable = reason;
+    }
+    m_reconnect.start();
+    emit availabilityChanged();
+}
+
+void SqlStore::tryToReconnect()
+{
+    if (unavailableReason().isEmpty())
+        return;
+    QSqlDatabase database;
+    if (!connection(database)) {
+        return;
+    }
+    QSqlQuery probe(database);
+    if (!probe.exec(QStringLiteral("SELECT 1"))) {
+        probe = QSqlQuery();
+        database.close();
+        return;
+    }
+    // Without the listener another desk's changes would go unseen.
+    if (!m_listener || !m_listener->isListening())
+        return;
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_unavailable.clear();
+    }
+    m_reconnect.stop();
+    emit availabilityChanged();
+    emit changedElsewhere();
+}
+
+void SqlStore::onChangeHeard(const QString &payload)
+{
+    if (payload != m_instance)
+        emit changedElsewhere();
+}
+
+// ---- Reading ---------------------------------------------------------------------
+
+Result SqlStore::readItemsOn(QSqlDatabase &database, QByteArray &content)
+{
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("SELECT ") + kItemColumns + kItemsWithUses
+                    + QStringLiteral("ORDER BY i.display_order"))) {
+        const QString reason = query.lastError().text();
+        query = QSqlQuery();
+        if (noteFailure(database))
+            return Result::failure(connectionLostReason());
+        return Result::failure(databaseFailure(database, QStringLiteral("读取项目"), reason));
+    }
+    QList<LockedItem> items;
+    while (query.next())
+        items.append(lockedItemOf(query));
+    content = contentOf(items);
+    return Result::success();
+}
+
+Result SqlStore::readItems(QByteArray &content)
+{
+    // Not even tried while the server is away: a connection attempt to a
+    // host that does not answer could hold the caller for a long time.
+    if (const QString reason = unavailableReason(); !reason.isEmpty())
+        return Result::failure(reason);
+    QSqlDatabase database;
+    if (Result opened = connection(database); !opened)
+        return opened;
+    QByteArray read;
+    if (Result done = readItemsOn(database, read); !done)
+        return done;
+    content = std::move(read);
+    return Result::success();
+}
+
+StableRead SqlStore::lookAtItems(const QByteArray &known)
+{
+    StableRead look;
+    const Result read = readItems(look.content);
+    if (!read) {
+        look.outcome = StableRead::Outcome::Unreadable;
+        look.failure = read.message();
+        return look;
+    }
+    look.outcome = StableRead::Outcome::Read;
+    look.sameAsKnown = look.content == known;
+    return look;
+}
+
+QList<QByteArray> SqlStore::historyMonths()
+{
+    QList<QByteArray> months;
+    QSqlDatabase database;
+    if (!unavailableReason().isEmpty() || !connection(database))
+        return months;
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("SELECT DISTINCT month FROM records ORDER BY month"))) {
+        query = QSqlQuery();
+        noteFailure(database);
+        return months;
+    }
+    while (query.next())
+        months.append(monthNameOf(query.value(0).toInt()));
+    return months;
+}
+
+Result SqlStore::readHistoryMonth(const QByteArray &month, QByteArray &content)
+{
+    content.clear();
+    const int number = monthOfName(month);
+    if (number == 0)
+        return Result::failure(QStringLiteral("“%1”不是历史记录的月份。").arg(QString::fromLatin1(month)));
+    if (const QString reason = unavailableReason(); !reason.isEmpty())
+        return Result::failure(reason);
+    QSqlDatabase database;
+    if (Result opened = connection(database); !opened)
+        return opened;
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT ") + kRecordTextColumns
+                  + QStringLiteral(", raw_line FROM records WHERE month = ? ORDER BY id"));
+    query.addBindValue(number);
+    if (!query.exec()) {
+        const QString reason = query.lastError().text();
+        query = QSqlQuery();
+        if (noteFailure(database))
+            return Result::failure(connectionLostReason());
+        return Result::failure(databaseFailure(database, QStringLiteral("读取历史记录"), reason));
+    }
+    QList<RecordRow> rows;
+    while (query.next()) {
+        RecordRow row;
+        if (!query.value(11).isNull()) {
+            row.keptLine = query.value(11).toByteArray();
+        } else {
+            for (int i = 0; i < HistoryRecord::FieldCount; ++i)
+                row.texts.append(query.value(i).toString());
+        }
+        rows.append(std::move(row));
+    }
+    content = renderMonth(rows);
+    return Result::success();
+}
+
+// ---- Commands ----------------------------------------------------------------------
+
+Result SqlStore::checkNewItem(const QString &name, const TariffTexts &tariff)
+{
+    if (const QString reason = unavailableReason(); !reason.isEmpty())
+        return Result::failure(reason);
+    QByteArray content;
+    if (Result read = readItems(content); !read)
+        return read;
+    return checkNewItemIn(content, name, tariff);
+}
+
+Result SqlStore::addItem(const QString &name, const TariffTexts &tariff)
+{
+    const QString label = itemLabel(unicodeToGbk(name));
+    Transaction transaction(*this, label + QStringLiteral("添加"));
+    if (Result begun = transaction.begin(); !begun)
+        return itemNotSaved(label, begun);
+    // One adding desk at a time: the name check and the next display order
+    // must see every item added before.
+    if (Result locked = transaction.exec(QStringLiteral("LOCK TABLE items IN SHARE ROW EXCLUSIVE MODE"));
+        !locked)
+        return itemNotSaved(label, locked);
+    QByteArray content;
+    if (Result read = readItemsOn(transaction.database(), content); !read)
+        return itemNotSaved(label, read);
+    if (Result checked = checkNewItemIn(content, name, tariff); !checked)
+        return checked;
+    QList<QVariant> values{name};
+    values += tariffBindings(tariffRowsOf(tariff));
+    if (Result added = transaction.exec(
+                QStringLiteral("INSERT INTO items (name, initial_period, initial_fee, minimum_unit, "
+                               "overtime_price, initial_period_text, initial_fee_text, minimum_unit_text, "
+                               "overtime_price_text, display_order) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                               "(SELECT coalesce(max(display_order) + 1, 0) FROM items))"),
+                values);
+        !added)
+        return itemNotSaved(label, added);
+    if (Result committed = transaction.commit(); !committed)
+        return itemNotSaved(label, committed);
+    return Result::success();
+}
+
+Result SqlStore::modifyItem(const SeenItem &seen, const TariffTexts &tariff)
+{
+    if (Result checked = checkTariffTexts(tariff); !checked)
+        return checked;
+    const QString label = itemLabel(seen.name);
+    Transaction transaction(*this, label + QStringLiteral("修改"));
+    if (Result begun = transaction.begin(); !begun)
+        return itemNotSaved(label, begun);
+    QList<LockedItem> items;
+    Result refusal = Result::success();
+    // Setting a running item idle would end its use without a record.
+    const auto notSaved = [&](const Result &failure) { return itemNotSaved(label, failure); };
+    if (!transaction.lockSeen(seen, {}, /*mustBeStopped=*/true, notSaved, items, refusal))
+        return refusal;
+    QList<QVariant> values = tariffBindings(tariffRowsOf(tariff));
+    values.append(items.first().id);
+    if (Result changed = transaction.exec(
+                QStringLiteral("UPDATE items SET initial_period = ?, initial_fee = ?, minimum_unit = ?, "
+                               "overtime_price = ?, initial_period_text = ?, initial_fee_text = ?, "
+                               "minimum_unit_text = ?, overtime_price_text = ?, status_text = NULL, "
+                               "start_text = NULL WHERE id = ?"),
+                values);
+        !changed)
+        return itemNotSaved(label, changed);
+    if (Result committed = transaction.commit(); !committed)
+        return itemNotSaved(label, committed);
+    return Result::success();
+}
+
+Result SqlStore::removeItem(const SeenItem &seen)
+{
+    const QString label = itemLabel(seen.name);
+    const auto notRemoved = [&](const Result &failure) {
+        return Result::failure(label + QStringLiteral("未能删除：") + failure.message());
+    };
+    Transaction transaction(*this, label + QStringLiteral("删除"));
+    if (Result begun = transaction.begin(); !begun)
+        return notRemoved(begun);
+    QList<LockedItem> items;
+    Result refusal = Result::success();
+    if (!transaction.lockSeen(seen, {}, /*mustBeStopped=*/true, notRemoved, items, refusal))
+        return refusal;
+    if (Result removed = transaction.exec(QStringLiteral("DELETE FROM items WHERE id = ?"), {items.first().id});
+        !removed)
+        return notRemoved(removed);
+    if (Result committed = transaction.commit(); !committed)
+        return notRemoved(committed);
+    return Result::success();
+}
+
+namespace {
+
+// Whether the use (item name and start text) already has its record; with
+// found, the record as the month file would show it.
+Result findRecord(QSqlDatabase &database, const QByteArray &itemName, const QByteArray &startText,
+                  std::optional<RecordOfUse> &found)
+{
+    QSqlQuery query(database);
+    query.prepare(QStringLiteral("SELECT month, ") + kRecordTextColumns
+                  + QStringLiteral(" FROM records WHERE item_name = ? AND start_text = ?"));
+    query.addBindValue(gbkToUnicode(itemName));
+    query.addBindValue(gbkToUnicode(startText));
+    if (!query.exec())
+        return Result::failure(query.lastError().text());
+    found.reset();
+    if (query.next()) {
+        RecordOfUse record;
+        record.path = monthNameOf(query.value(0).toInt());
+        for (int i = 0; i < HistoryRecord::FieldCount; ++i)
+            record.fields.append(unicodeToGbk(query.value(1 + i).toString()));
+        found = std::move(record);
+    }
+    return Result::success();
+}
+
+} // namespace
+
+Result SqlStore::startTiming(const SeenItem &seen, const QByteArray &startTime)
+{
+    const QString label = itemLabel(seen.name);
+    Transaction transaction(*this, label + QStringLiteral("开始计时"));
+    if (Result begun = transaction.begin(); !begun)
+        return begun;
+    QList<LockedItem> items;
+    Result refusal = Result::success();
+    // Started by another desk since the list showed it idle: writing our
+    // start would replace the start time that desk's bill counts from.
+    const auto asIs = [](const Result &failure) { return failure; };
+    if (!transaction.lockSeen(seen, {}, /*mustBeStopped=*/true, asIs, items, refusal))
+        return refusal;
+    std::optional<RecordOfUse> recorded;
+    if (Result looked = findRecord(transaction.database(), seen.name, startTime, recorded); !looked)
+        return Result::failure(databaseFailure(transaction.database(), QStringLiteral("查找结账记录"),
+                                               looked.message()));
+    if (recorded)
+        return startInRecordedSecondRefused(seen.name);
+    const qint64 id = items.first().id;
+    Result started = Result::success();
+    if (const std::optional<QDateTime> start = dateTimeOfText(startTime)) {
+        started = transaction.exec(QStringLiteral("UPDATE items SET status_text = NULL, start_text = NULL WHERE id = ?"),
+                                   {id});
+        if (started)
+            started = transaction.exec(
+                    QStringLiteral("INSERT INTO uses (item_id, started_at, start_text, desk) VALUES (?, ?, ?, ?)"),
+                    {id, start->toUTC(), gbkToUnicode(startTime), m_desk});
+    } else {
+        // A start the rows cannot type is kept as its text, as a hand edit is.
+        started = transaction.exec(QStringLiteral("UPDATE items SET status_text = ?, start_text = ? WHERE id = ?"),
+                                   {gbkToUnicode(storedtext::kInUse), gbkToUnicode(startTime), id});
+    }
+    if (started)
+        started = transaction.commit();
+    return started;
+}
+
+Result SqlStore::returnItemToIdle(const SeenItem &seen)
+{
+    const QString label = itemLabel(seen.name);
+    const auto notSaved = [&](const Result &failure) { return itemNotSaved(label, failure); };
+    Transaction transaction(*this, label + QStringLiteral("恢复空闲"));
+    if (Result begun = transaction.begin(); !begun)
+        return notSaved(begun);
+    QList<LockedItem> items;
+    Result refusal = Result::success();
+    if (!transaction.lockSeen(seen, {}, /*mustBeStopped=*/false, notSaved, items, refusal))
+        return refusal;
+    Result ended = transaction.endUse(items.first().id);
+    if (ended)
+        ended = transaction.commit();
+    return ended ? ended : notSaved(ended);
+}
+
+Result SqlStore::switchItem(const SeenItem &source, const QByteArray &target)
+{
+    const QString label = switchLabel(source.name, target);
+    const auto notSaved = [&](const Result &failure) { return itemNotSaved(label, failure); };
+    Transaction transaction(*this, label);
+    if (Result begun = transaction.begin(); !begun)
+        return notSaved(begun);
+    QList<LockedItem> items;
+    Result refusal = Result::success();
+    if (!transaction.lockSeen(source, {target}, /*mustBeStopped=*/false, notSaved, items, refusal))
+        return refusal;
+    if (const QString change = switchTargetChange(transaction.settings(), target); !change.isEmpty())
+        return refusedAsChanged(change);
+    std::optional<RecordOfUse> recorded;
+    if (Result looked = findRecord(transaction.database(), target, source.startTime, recorded); !looked)
+        return notSaved(looked);
+    if (recorded)
+        return switchOntoRecordedUseRefused(target, source.startTime);
+
+    // Both were found by the reader's rule, the case of ASCII letters aside.
+    const auto find = [&](const QByteArray &name) {
+        for (const LockedItem &item : items) {
+            if (sameIniName(unicodeToGbk(item.row.name), name))
+                return item;
+        }
+        return LockedItem{};
+    };
+    const LockedItem from = find(source.name);
+    const LockedItem to = find(target);
+    if (from.id == to.id)
+        return refusedAsChanged(switchTargetChange(transaction.settings(), target));
+    // The target takes the source's tariff, status and start (its use moves
+    // with it); the source takes the target's tariff and goes idle.
+    const QString setItem = QStringLiteral(
+            "UPDATE items SET initial_period = ?, initial_fee = ?, minimum_unit = ?, overtime_price = ?, "
+            "initial_period_text = ?, initial_fee_text = ?, minimum_unit_text = ?, overtime_price_text = ?, "
+            "status_text = ?, start_text = ? WHERE id = ?");
+    QList<QVariant> toValues = tariffBindings(from.row.tariff);
+    toValues += {nullable(from.row.statusText), nullable(from.row.startText), to.id};
+    QList<QVariant> fromValues = tariffBindings(to.row.tariff);
+    fromValues += {nullable(std::optional<QString>()), nullable(std::optional<QString>()), from.id};
+    Result moved = transaction.exec(QStringLiteral("UPDATE uses SET item_id = ? WHERE item_id = ? AND ended_at IS NULL"),
+                                    {to.id, from.id});
+    if (moved)
+        moved = transaction.exec(setItem, toValues);
+    if (moved)
+        moved = transaction.exec(setItem, fromValues);
+    if (moved)
+        moved = transaction.commit();
+    return moved ? moved : notSaved(moved);
+}
+
+namespace {
+
+QList<QVariant> recordBindings(int month, const QString &desk, const HistoryRecord &record)
+{
+    const QList<QByteArray> fields(record.fields.begin(), record.fields.end());
+    std::optional<RecordRow> row = recordRowOf(fields);
+    if (!row) {
+        // A bill whose texts cannot be typed is kept as its line.
+        row.emplace();
+        row->keptLine = record.toLine() + "\r\n";
+    }
+    return SqlStore::recordValues(month, desk, *row);
+}
+
+} // namespace
+
+QString SqlStore::recordInsertStatement(int rows)
+{
+    const QString oneRow = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    QStringList values;
+    for (int i = 0; i < rows; ++i)
+        values.append(oneRow);
+    return QStringLiteral("INSERT INTO records (month, desk, raw_line, ") + kRecordTextColumns
+            + QStringLiteral(", started_at, ended_at, used_seconds, initial_period_seconds, overtime_seconds, "
+                             "minimum_unit_seconds, overtime_price_yuan, initial_fee_yuan, overtime_fee_yuan, "
+                             "total_fee_yuan) VALUES ")
+            + values.join(QStringLiteral(", "));
+}
+
+QList<QVariant> SqlStore::recordValues(int month, const QString &desk, const RecordRow &row)
+{
+    // The column is NOT NULL: a null text would be sent as NULL.
+    QList<QVariant> values{month, desk.isNull() ? QStringLiteral("") : desk};
+    if (row.isKept()) {
+        values.append(*row.keptLine);
+        for (int i = 0; i < HistoryRecord::FieldCount; ++i)
+            values.append(QVariant(QMetaType(QMetaType::QString)));
+        for (int i = 0; i < 10; ++i)
+            values.append(QVariant(QMetaType(QMetaType::LongLong)));
+        return values;
+    }
+    values.append(QVariant(QMetaType(QMetaType::QByteArray)));
+    for (const QString &text : row.texts)
+        values.append(text);
+    values += {row.start.toUTC(), row.end.toUTC(), nullable(row.usedSeconds),
+               nullable(row.initialPeriodSeconds), nullable(row.overtimeSeconds),
+               nullable(row.minimumUnitSeconds), nullable(row.overtimePriceYuan),
+               nullable(row.initialFee), nullable(row.overtimeFee), nullable(row.totalFee)};
+    return values;
+}
+
+CheckoutOutcome SqlStore::checkOut(const SeenItem &seen, const HistoryRecord &record)
+{
+    const QByteArray &itemName = seen.name;
+    const QString notCheckedOut = checkoutNotDoneOpening(itemName);
+    const auto notDone = [&](const Result &failure) {
+        return Result::failure(notCheckedOut + failure.message());
+    };
+    Transaction transaction(*this, itemLabel(itemName) + QStringLiteral("结账"));
+    if (Result begun = transaction.begin(); !begun)
+        return {CheckoutStep::RecordNotStored, notDone(begun).message()};
+    QList<LockedItem> items;
+    Result refusal = Result::success();
+    // The bill is for the use the window showed; another desk may have
+    // checked it out, and started the item again, since.
+    bool failed = false;
+    const auto notLocked = [&](const Result &failure) {
+        failed = true;
+        return notDone(failure);
+    };
+    if (!transaction.lockSeen(seen, {}, /*mustBeStopped=*/false, notLocked, items, refusal))
+        return {failed ? CheckoutStep::RecordNotStored : CheckoutStep::ChangedElsewhere, refusal.message()};
+    const QByteArray &startTime = record.fields[HistoryRecord::StartTime];
+    std::optional<RecordOfUse> earlier;
+    if (Result looked = findRecord(transaction.database(), itemName, startTime, earlier); !looked)
+        return {CheckoutStep::RecordNotStored, notDone(looked).message()};
+    Result stored = Result::success();
+    if (!earlier)
+        stored = transaction.exec(recordInsertStatement(1), recordBindings(m_recordMonth, m_desk, record));
+    if (stored)
+        stored = transaction.endUse(items.first().id);
+    if (stored)
+        stored = transaction.commit();
+    if (!stored)
+        return {CheckoutStep::RecordNotStored, notDone(stored).message()};
+    if (earlier)
+        return {CheckoutStep::AlreadyRecorded,
+                alreadyRecordedSaying(itemName, startTime, *earlier) + alreadyRecordedAndIdle()};
+    return {};
+}
+
+RecoveryReport SqlStore::recover()
+{
+    RecoveryReport report;
+    Transaction transaction(*this, QStringLiteral("恢复已结账的项目"));
+    report.result = transaction.begin();
+    QSqlQuery query;
+    if (report.result)
+        report.result = transaction.exec(
+                query, QStringLiteral("SELECT i.id, i.name FROM items i JOIN uses u ON u.item_id = i.id "
+                                      "AND u.ended_at IS NULL WHERE EXISTS (SELECT 1 FROM records r WHERE "
+                                      "r.item_name = i.name AND r.start_text = u.start_text) "
+                                      "ORDER BY i.display_order FOR UPDATE OF i"));
+    QList<qint64> ids;
+    while (report.result && query.next()) {
+        ids.append(query.value(0).toLongLong());
+        report.returnedToIdle.append(unicodeToGbk(query.value(1).toString()));
+    }
+    for (const qint64 id : ids) {
+        if (report.result)
+            report.result = transaction.endUse(id);
+    }
+    if (report.result && !ids.isEmpty())
+        report.result = transaction.commit();
+    if (!report.result)
+        report.returnedToIdle.clear();
+    return report;
+}
