@@ -1,5 +1,6 @@
 #include "store/files_store.h"
 
+#include "foundation/codepage.h"
 #include "foundation/file_change_watch.h"
 #include "foundation/storage_paths.h"
 #include "history/file_search.h"
@@ -114,7 +115,7 @@ Result FilesStore::readHistoryMonth(const QByteArray &month, QByteArray &content
     content.clear();
     // A month names a file of the history folder, never one elsewhere.
     if (month.isEmpty() || month.contains('/') || month.contains('\\') || month == "." || month == "..")
-        return Result::failure(QStringLiteral("“%1”不是历史记录的月份。").arg(QString::fromLatin1(month)));
+        return Result::failure(QStringLiteral("“%1”不是历史记录的月份。").arg(gbkToUnicode(month)));
     return readHistoryFileBytes(historyFolder() + month + kMonthFileSuffix, content);
 }
 
