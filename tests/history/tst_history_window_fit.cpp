@@ -140,7 +140,7 @@ void TestHistoryWindowFit::narrowsTheDateColumnsFirst()
     QFETCH(bool, allInView);
     TestStorage storage;
     writeBusyMonth();
-    HistoryWindow window;
+    HistoryWindow window(storage.store());
     window.move(300, 200);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
