@@ -565,6 +565,8 @@ void TestMainWindow::aReadOnlyDataFolderIsNotedWhileItLasts()
     openWindow();
     QLabel *note = m_window->readOnlyNote();
     QVERIFY(!note->isVisible());
+    // The list is read before the folder turns unreadable to the test's user.
+    QTRY_COMPARE(m_window->statusPart(1)->text(), u("2"));
     {
         UnwritableFolder readOnly(m_storage->folder());
         if (!readOnly.inForce())
