@@ -183,16 +183,26 @@ public:
         // statement would still give the uses as they were before it (a use
         // just switched away or started would look still there or still
         // missing). Every command changes an item's uses only under the
-        // item's lock, so the read after the lock sees them as they are.
-        if (Result locked = exec(QStringLiteral("SELECT i.id FROM items i ") + named + QStringLiteral(" FOR UPDATE"),
+        // item's lock, so the read after the lock sees them as they are. The
+        // read takes the locked rows only: an item deleted meanwhile and
+        // added again under its name is another row, not locked here, and
+        // counts as missing.
+        QSqlQuery query;
+        if (Result locked = exec(query, QStringLiteral("SELECT i.id FROM items i ") + named + QStringLiteral(" FOR UPDATE"),
                                  values);
             !locked)
             return locked;
-        QSqlQuery query;
-        if (Result read = exec(query, QStringLiteral("SELECT ") + kItemColumns + kItemsWithUses + named, values);
+        QStringList lockedIds;
+        while (query.next())
+            lockedIds.append(QString::number(query.value(0).toLongLong()));
+        items.clear();
+        if (lockedIds.isEmpty())
+            return Result::success();
+        if (Result read = exec(query, QStringLiteral("SELECT ") + kItemColumns + kItemsWithUses
+                                       + QStringLiteral("WHERE i.id IN (") + lockedIds.join(QStringLiteral(", "))
+                                       + QStringLiteral(") ORDER BY i.id"));
             !read)
             return read;
-        items.clear();
         while (query.next())
             items.append(lockedItemOf(query));
         return Result::success();

@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -36,21 +35,11 @@ int killsPerCommand()
     return positiveEnvironmentInt("KORAVEL_SQL_KILLS_PER_COMMAND", 10);
 }
 
-void needApplication()
-{
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "sql_desk_kill_test";
-        static char *argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
-}
-
 TEST(SqlDeskKill, LeavesTheDatabaseBeforeOrAfterEveryCommandInFlight)
 {
     if (const QString missing = testServerMissing(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
-    needApplication();
+    needCoreApplication();
     ScratchDatabase database;
     seedDeskDatabase(database);
     QSqlDatabase connection = database.connection();

@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -32,24 +31,13 @@ int commandsPerRun()
     return positiveEnvironmentInt("KORAVEL_SQL_DESK_COMMANDS", 2000);
 }
 
-void needApplication()
-{
-    // The stores' listeners need an event dispatcher.
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "sql_desks_test";
-        static char *argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
-}
-
 class SqlDesks : public testing::TestWithParam<int> {};
 
 TEST_P(SqlDesks, NoUseIsLostOrBilledTwiceAndEveryDeskSeesTheDatabase)
 {
     if (const QString missing = testServerMissing(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
-    needApplication();
+    needCoreApplication();
     const int deskCount = GetParam();
     ScratchDatabase database;
     seedDeskDatabase(database);
@@ -103,7 +91,7 @@ TEST_P(SqlDesks, NoUseIsLostOrBilledTwiceAndEveryDeskSeesTheDatabase)
     std::cout << "desks=" << deskCount << " commands=" << done.size() << " seconds=" << seconds
               << " per_second=" << qRound(double(done.size()) / seconds);
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        std::cout << ' ' << it.key().toStdString() << '=' << it.value();
+        std::cout << (it.key() == "ok" ? " done" : " refused_" + it.key().toStdString()) << '=' << it.value();
     std::cout << " records=" << held.records << " running=" << held.runningOn.size() << std::endl;
     EXPECT_GT(held.records, 0);
     EXPECT_GT(counts.value("changed"), 0) << "the desks never got in each other's way";
