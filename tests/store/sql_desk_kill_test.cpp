@@ -68,7 +68,12 @@ TEST(SqlDeskKill, LeavesTheDatabaseBeforeOrAfterEveryCommandInFlight)
         }
         for (const auto &desk : desks)
             tellDesk(*desk);
-        std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 60000));
+        // The kill comes a short random pause after the first desk began a
+        // random one of its first commands: however fast the desks run here
+        // (the sanitizers' build is slow), it finds them at work.
+        ASSERT_TRUE(waitForCommandsBegun(logs[logs.size() - kDesks], 1 + int(random() % 20), 30000))
+                << "the desk did not get going";
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
         for (const auto &desk : desks)
             desk->kill();
         for (const auto &desk : desks) {

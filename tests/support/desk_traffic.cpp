@@ -461,3 +461,22 @@ bool waitForOtherSessionsToEnd(QSqlDatabase &database, int milliseconds)
     } while (clock.elapsed() < milliseconds);
     return false;
 }
+
+bool waitForCommandsBegun(const QByteArray &logPath, int n, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QFile log(QString::fromLocal8Bit(logPath));
+    do {
+        if (log.isOpen() || log.open(QIODevice::ReadOnly)) {
+            log.seek(0);
+            const QByteArray content = log.readAll();
+            // Every command's first line starts with B, at the start or after a line.
+            const qsizetype begun = content.count("\nB") + (content.startsWith('B') ? 1 : 0);
+            if (begun >= n)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    } while (clock.elapsed() < milliseconds);
+    return false;
+}

@@ -111,6 +111,10 @@ void tellDesk(QProcess &desk);
 // Waits for the desk to say the word ("done") on its output.
 bool waitForWord(QProcess &desk, const QByteArray &word, int milliseconds);
 
+// Waits until the desk's log shows that it began its nth command (counted
+// from 1). False after the time without that.
+bool waitForCommandsBegun(const QByteArray &logPath, int n, int milliseconds);
+
 // Waits until no session but the caller's is left on the connection's
 // database: the server has finished, committed or rolled back, whatever the
 // killed desks left in flight. False after the time without that.
