@@ -24,6 +24,7 @@
 #include <QVariant>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <random>
 #include <thread>
