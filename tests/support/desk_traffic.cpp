@@ -1,17 +1,17 @@
 #include "tests/support/desk_traffic.h"
 
 #include "billing/bill.h"
+#include "database/schema_migrations.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
 #include "foundation/datetime_format.h"
 #include "foundation/ini.h"
 #include "foundation/stored_texts.h"
+#include "store/files_transfer.h"
 #include "store/item_commands.h"
+#include "store/sql_rows.h"
 #include "store/sql_store.h"
 #include "store/store.h"
-#include "database/schema_migrations.h"
-#include "store/files_transfer.h"
-#include "store/sql_rows.h"
 #include "tests/support/test_database.h"
 
 #include <QCoreApplication>
@@ -25,8 +25,8 @@
 
 #include <chrono>
 #include <functional>
-#include <stdexcept>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include <fcntl.h>
