@@ -175,16 +175,34 @@ public:
             wanted.append(kFoldedName.arg(QStringLiteral("?")));
             values.append(gbkToUnicode(name));
         }
+        const QString named = QStringLiteral("WHERE ") + kFoldedName.arg(QStringLiteral("i.name"))
+                + QStringLiteral(" IN (") + wanted.join(QStringLiteral(", ")) + QStringLiteral(") ORDER BY i.id");
+        // The rows are locked first and read after, in a statement of their
+        // own: a lock that had to wait for another desk's command gives the
+        // item's row as that command left it, but a join in the same
+        // statement would still give the uses as they were before it (a use
+        // just switched away or started would look still there or still
+        // missing). Every command changes an item's uses only under the
+        // item's lock, so the read after the lock sees them as they are. The
+        // read takes the locked rows only: an item deleted meanwhile and
+        // added again under its name is another row, not locked here, and
+        // counts as missing.
         QSqlQuery query;
-        const Result locked = exec(query,
-                                   QStringLiteral("SELECT ") + kItemColumns + kItemsWithUses
-                                           + QStringLiteral("WHERE ") + kFoldedName.arg(QStringLiteral("i.name"))
-                                           + QStringLiteral(" IN (") + wanted.join(QStringLiteral(", "))
-                                           + QStringLiteral(") ORDER BY i.id FOR UPDATE OF i"),
-                                   values);
-        if (!locked)
+        if (Result locked = exec(query, QStringLiteral("SELECT i.id FROM items i ") + named + QStringLiteral(" FOR UPDATE"),
+                                 values);
+            !locked)
             return locked;
+        QStringList lockedIds;
+        while (query.next())
+            lockedIds.append(QString::number(query.value(0).toLongLong()));
         items.clear();
+        if (lockedIds.isEmpty())
+            return Result::success();
+        if (Result read = exec(query, QStringLiteral("SELECT ") + kItemColumns + kItemsWithUses
+                                       + QStringLiteral("WHERE i.id IN (") + lockedIds.join(QStringLiteral(", "))
+                                       + QStringLiteral(") ORDER BY i.id"));
+            !read)
+            return read;
         while (query.next())
             items.append(lockedItemOf(query));
         return Result::success();
@@ -240,6 +258,13 @@ public:
 private:
     Result failed(const QString &reason)
     {
+        // After a failed statement the server ignores every other one until
+        // the transaction ends: without the rollback the connection's check
+        // below would fail too and read as a lost connection.
+        if (m_open) {
+            m_database.rollback();
+            m_open = false;
+        }
         if (m_store.noteFailure(m_database))
             return Result::failure(connectionLostReason());
         return Result::failure(databaseFailure(m_database, m_doing, reason));

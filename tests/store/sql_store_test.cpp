@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -181,6 +182,47 @@ TEST_F(SqlStoreLive, CheckoutRecordsOnceAndEndsTheUseInOneTransaction)
     EXPECT_EQ(recorded.step, CheckoutStep::AlreadyRecorded) << recorded.message.toStdString();
     EXPECT_EQ(m_database->value(QStringLiteral("SELECT count(*) FROM records")).toInt(), 1);
     EXPECT_EQ(m_database->value(QStringLiteral("SELECT count(*) FROM uses WHERE ended_at IS NULL")).toInt(), 0);
+}
+
+// A statement refused by the server (here by a rule the test adds) refuses
+// the command with the server's reason; the connection stays up, so the next
+// command works at once. A check of the connection inside the failed
+// transaction would fail as well and pass for a lost connection.
+TEST_F(SqlStoreLive, AStatementTheServerRefusesRefusesTheCommandOnly)
+{
+    const std::unique_ptr<SqlStore> store = openStore();
+    ASSERT_TRUE(store->addItem(QStringLiteral("A01"), kDefaults));
+    const HistoryRecord record = exampleHistoryRecord();
+    const QByteArray start = record.fields[HistoryRecord::StartTime];
+    const SeenItem idle{"A01", storedtext::kIdle, storedtext::kNone};
+    const SeenItem running{"A01", storedtext::kInUse, start};
+    struct Case {
+        const char *table;
+        std::function<Result()> command;
+        const char *statusAfter;
+    };
+    const Case cases[] = {
+        {"uses", [&] { return store->startTiming(idle, start); }, storedtext::kIdle},
+        {"records", [&] {
+             const CheckoutOutcome outcome = store->checkOut(running, record);
+             return outcome.step == CheckoutStep::Done ? Result::success() : Result::failure(outcome.message);
+         }, storedtext::kInUse},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        m_database->exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT refused_here CHECK (false) NOT VALID")
+                                 .arg(QLatin1String(c.table)));
+        const Result refused = c.command();
+        EXPECT_FALSE(refused);
+        EXPECT_TRUE(refused.message().contains(QStringLiteral("refused_here"))) << refused.message().toStdString();
+        EXPECT_TRUE(store->unavailableReason().isEmpty()) << store->unavailableReason().toStdString();
+        QByteArray items;
+        ASSERT_TRUE(store->readItems(items));
+        EXPECT_EQ(IniSnapshot::fromContent(items).value("A01", storedtext::kStatusKey), c.statusAfter);
+        m_database->exec(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT refused_here").arg(QLatin1String(c.table)));
+        EXPECT_TRUE(c.command());
+    }
+    EXPECT_EQ(m_database->value(QStringLiteral("SELECT count(*) FROM records")).toInt(), 1);
 }
 
 TEST_F(SqlStoreLive, AnotherDesksChangeIsRefusedInTheFilesStoresWordsAndHeard)

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -26,13 +25,7 @@ class SqlStoreMaker : public StoreMaker {
 public:
     SqlStoreMaker()
     {
-        // The store's listener and reconnection need an event dispatcher.
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "tests";
-            static char *argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
+        needCoreApplication();
         m_database.emplace();
         QSqlDatabase connection = m_database->connection();
         if (const Result migrated = migrateSchema(connection); !migrated)

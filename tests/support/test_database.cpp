@@ -3,6 +3,7 @@
 #include "database/database_connection.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QSqlError>
@@ -147,4 +148,14 @@ QVariant ScratchDatabase::value(const QString &statement)
                                      .toStdString());
     }
     return query.value(0);
+}
+
+void needCoreApplication()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "tests";
+        static char *argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
 }

@@ -14,6 +14,10 @@
 // sentence saying why not (no URI given, PostgreSQL not installed).
 QString testServerMissing();
 
+// The database store's listener and reconnection need an event dispatcher:
+// makes the process's QCoreApplication when there is none yet.
+void needCoreApplication();
+
 // A database of the test's own on the test server, made empty by the
 // constructor under a name no other test uses, and dropped with the object
 // (connections still open to it included). Throws when the server is there
