@@ -492,6 +492,124 @@ Result SqlStore::readHistoryMonth(const QByteArray &month, QByteArray &content)
     return Result::success();
 }
 
+// ---- Sums for the books ---------------------------------------------------------
+
+namespace {
+
+// The typed records of the period by item and end day. A record is summed
+// when the books read its amounts (used duration, overtime fee, total fee);
+// the others are counted. The day is the end time as the bill wrote it (the
+// venue's wall clock; the session runs in UTC). near_limit: whether the
+// magnitudes of any figure add up past 2^62, where the order in which records
+// are added could decide what fits.
+const QString kGroupsStatement = QStringLiteral(R"(
+SELECT replace(left(end_text, 10), '/', '')::integer AS end_day, item_name,
+       count(*) FILTER (WHERE summed),
+       coalesce(sum(total_fee_yuan) FILTER (WHERE summed), 0)::bigint,
+       coalesce(sum(total_fee_yuan - overtime_fee_yuan) FILTER (WHERE summed), 0)::bigint,
+       coalesce(sum(overtime_fee_yuan) FILTER (WHERE summed), 0)::bigint,
+       coalesce(sum(used_seconds) FILTER (WHERE summed), 0)::bigint,
+       count(*) FILTER (WHERE NOT summed),
+       coalesce(min(ARRAY[month::bigint, id]) FILTER (WHERE summed), min(ARRAY[month::bigint, id])) AS first,
+       greatest(sum(sum(abs(total_fee_yuan::numeric)) FILTER (WHERE summed)) OVER (),
+                sum(sum(abs(overtime_fee_yuan::numeric)) FILTER (WHERE summed)) OVER (),
+                sum(sum(abs(total_fee_yuan::numeric - overtime_fee_yuan)) FILTER (WHERE summed)) OVER (),
+                sum(sum(abs(used_seconds::numeric)) FILTER (WHERE summed)) OVER ()) > 4611686018427387904
+FROM (SELECT month, id, item_name, end_text, total_fee_yuan, overtime_fee_yuan, used_seconds,
+             (used_seconds IS NOT NULL AND overtime_fee_yuan IS NOT NULL
+              AND total_fee_yuan IS NOT NULL) AS summed
+      FROM records
+      WHERE raw_line IS NULL AND month <= ? AND left(end_text, 10) BETWEEN ? AND ?) AS period
+GROUP BY 1, 2
+ORDER BY first)");
+
+const QString kKeptLinesStatement = QStringLiteral(
+        "SELECT month, id, raw_line FROM records WHERE raw_line IS NOT NULL AND month <= ? ORDER BY month, id");
+
+// yyyymmdd as the start and end times write the day: "2025/07/04".
+QString dayText(int day)
+{
+    return QStringLiteral("%1/%2/%3")
+            .arg(day / 10000, 4, 10, QLatin1Char('0'))
+            .arg(day / 100 % 100, 2, 10, QLatin1Char('0'))
+            .arg(day % 100, 2, 10, QLatin1Char('0'));
+}
+
+// The place of a record from its ARRAY[month, id].
+RecordPlace placeOf(const QVariant &pair)
+{
+    // QPSQL gives an array as its text, "{202507,12}".
+    const QStringList parts = pair.toString().remove(u'{').remove(u'}').split(u',');
+    return RecordPlace{parts.value(0).toInt(), parts.value(1).toLongLong()};
+}
+
+// False when a statement fails or the sums come near the limit.
+bool readGroups(QSqlDatabase &database, const TallyDays &days, QList<RecordGroup> &groups)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    query.prepare(kGroupsStatement);
+    query.addBindValue(days.lastMonth);
+    query.addBindValue(dayText(days.firstDay));
+    query.addBindValue(dayText(days.lastDay));
+    if (!query.exec())
+        return false;
+    while (query.next()) {
+        if (query.value(9).toBool())
+            return false;
+        RecordGroup group;
+        group.endDay = query.value(0).toInt();
+        group.itemName = unicodeToGbk(query.value(1).toString());
+        group.sums = RecordSums{query.value(2).toLongLong(), query.value(3).toLongLong(),
+                                query.value(4).toLongLong(), query.value(5).toLongLong(),
+                                query.value(6).toLongLong()};
+        group.unreadable = query.value(7).toLongLong();
+        group.first = placeOf(query.value(8));
+        groups.append(std::move(group));
+    }
+    return true;
+}
+
+bool readKeptLines(QSqlDatabase &database, const TallyDays &days, QList<KeptHistoryLine> &lines)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    query.prepare(kKeptLinesStatement);
+    query.addBindValue(days.lastMonth);
+    if (!query.exec())
+        return false;
+    while (query.next()) {
+        lines.append(KeptHistoryLine{RecordPlace{query.value(0).toInt(), query.value(1).toLongLong()},
+                                     query.value(2).toByteArray()});
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<RecordTallies> SqlStore::tallyRecords(const TallyDays &days)
+{
+    QSqlDatabase database;
+    if (!unavailableReason().isEmpty() || !connection(database))
+        return std::nullopt;
+    // Both reads see the same records, also while other desks check out.
+    RecordTallies tallies;
+    bool read = database.transaction();
+    if (read) {
+        QSqlQuery snapshot(database);
+        read = snapshot.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"))
+               && readGroups(database, days, tallies.groups)
+               && readKeptLines(database, days, tallies.keptLines);
+    }
+    if (read && database.commit())
+        return tallies;
+    // A failed statement leaves the transaction to be rolled back before the
+    // connection can be asked whether it still lives.
+    database.rollback();
+    noteFailure(database);
+    return std::nullopt;
+}
+
 // ---- Commands ----------------------------------------------------------------------
 
 Result SqlStore::checkNewItem(const QString &name, const TariffTexts &tariff)

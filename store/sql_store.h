@@ -70,6 +70,10 @@ public:
     // "202507.WD" for every month that holds records, oldest first.
     QList<QByteArray> historyMonths() override;
     Result readHistoryMonth(const QByteArray &month, QByteArray &content) override;
+    // The period summed by the server (GROUP BY over the typed columns) and
+    // its kept lines, read in one snapshot; nullopt while the connection is
+    // lost, on any failure, and when the sums come near the 64-bit range.
+    std::optional<RecordTallies> tallyRecords(const TallyDays &days) override;
 
     // The reason commands are refused while the connection is lost.
     static QString connectionLostReason();
