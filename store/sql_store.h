@@ -5,11 +5,15 @@
 #include "store/store.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QMutex>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
+
+#include <memory>
 
 class ChangeListener;
 class QSqlDatabase;
@@ -91,6 +95,9 @@ private:
     Result connection(QSqlDatabase &database);
     Result readItemsOn(QSqlDatabase &database, QByteArray &content);
     bool noteFailure(QSqlDatabase &database);
+    // The statement prepared on the connection (kept prepared on the store's
+    // own thread); null, with the server's reason, when it cannot be.
+    std::shared_ptr<QSqlQuery> prepared(QSqlDatabase &database, const QString &statement, QString &error);
     void setUnavailable(const QString &reason);
     void tryToReconnect();
     void onChangeHeard(const QString &payload);
@@ -105,4 +112,5 @@ private:
     mutable QMutex m_mutex;
     QString m_unavailable;     // guarded by m_mutex
     QStringList m_connections; // guarded by m_mutex: every thread's connection name
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;  // the store's thread only
 };
