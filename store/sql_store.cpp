@@ -540,11 +540,12 @@ namespace {
 // The typed records of the period by item and end day. A record is summed
 // when the books read its amounts (used duration, overtime fee, total fee);
 // the others are counted. The day is the end time as the bill wrote it (the
-// venue's wall clock; the session runs in UTC). A group's first record is
+// venue's wall clock; the session runs in UTC), compared byte by byte as the
+// fixed form 'yyyy/MM/dd' sorts. A group's first record is
 // its smallest month * 2^43 + id (ids stay far below 2^43). The largest
 // magnitudes let the caller bound every running total.
 const QString kGroupsStatement = QStringLiteral(R"(
-SELECT replace(left(end_text, 10), '/', '')::integer, item_name,
+SELECT left(end_text, 10) COLLATE "C" AS end_day, item_name,
        count(*) FILTER (WHERE summed),
        coalesce(sum(total_fee_yuan) FILTER (WHERE summed), 0)::bigint,
        coalesce(sum(total_fee_yuan - overtime_fee_yuan) FILTER (WHERE summed), 0)::bigint,
@@ -559,7 +560,7 @@ FROM (SELECT month, id, item_name, end_text, total_fee_yuan, overtime_fee_yuan, 
              (used_seconds IS NOT NULL AND overtime_fee_yuan IS NOT NULL
               AND total_fee_yuan IS NOT NULL) AS summed
       FROM records
-      WHERE raw_line IS NULL AND month <= ? AND left(end_text, 10) BETWEEN ? AND ?) AS period
+      WHERE raw_line IS NULL AND month <= ? AND left(end_text, 10) COLLATE "C" BETWEEN ? AND ?) AS period
 GROUP BY 1, 2
 ORDER BY first)");
 
@@ -573,6 +574,13 @@ QString dayText(int day)
             .arg(day / 10000, 4, 10, QLatin1Char('0'))
             .arg(day / 100 % 100, 2, 10, QLatin1Char('0'))
             .arg(day % 100, 2, 10, QLatin1Char('0'));
+}
+
+// yyyymmdd of the day as the end time writes it: "2025/07/04".
+int dayNumberOf(const QString &text)
+{
+    return (QStringView(text).left(4).toInt() * 100 + QStringView(text).mid(5, 2).toInt()) * 100
+           + QStringView(text).mid(8, 2).toInt();
 }
 
 // The place of a record from month * 2^43 + id.
@@ -598,7 +606,7 @@ bool readGroups(QSqlDatabase &database, const TallyDays &days, QList<RecordGroup
     __int128 largest = 0;
     while (query.next()) {
         RecordGroup group;
-        group.endDay = query.value(0).toInt();
+        group.endDay = dayNumberOf(query.value(0).toString());
         group.itemName = unicodeToGbk(query.value(1).toString());
         group.sums = RecordSums{query.value(2).toLongLong(), query.value(3).toLongLong(),
                                 query.value(4).toLongLong(), query.value(5).toLongLong(),
