@@ -192,11 +192,19 @@ public:
             wanted.append(kFoldedName.arg(QStringLiteral("?")));
             values.append(gbkToUnicode(name));
         }
+        // Locked first, read after: a statement sees the rows as they were
+        // when it began, so a lock waited for would come with the running use
+        // of before the other desk's command; the read that follows sees it.
+        const QString which = QStringLiteral("WHERE ") + kFoldedName.arg(QStringLiteral("i.name"))
+                              + QStringLiteral(" IN (") + wanted.join(QStringLiteral(", ")) + QStringLiteral(") ");
+        if (Result locked = exec(QStringLiteral("SELECT i.id FROM items i ") + which
+                                         + QStringLiteral("ORDER BY i.id FOR UPDATE"),
+                                 values);
+            !locked)
+            return locked;
         std::shared_ptr<QSqlQuery> query;
-        const Result locked = exec(QStringLiteral("SELECT ") + kItemColumns + kItemsWithUses
-                                           + QStringLiteral("WHERE ") + kFoldedName.arg(QStringLiteral("i.name"))
-                                           + QStringLiteral(" IN (") + wanted.join(QStringLiteral(", "))
-                                           + QStringLiteral(") ORDER BY i.id FOR UPDATE OF i"),
+        const Result locked = exec(QStringLiteral("SELECT ") + kItemColumns + kItemsWithUses + which
+                                           + QStringLiteral("ORDER BY i.id"),
                                    values, &query);
         if (!locked)
             return locked;
@@ -255,6 +263,13 @@ public:
 private:
     Result failed(const QString &reason)
     {
+        // A failed statement aborts the transaction, and on an aborted
+        // transaction even the probe of a live connection fails: rolled back
+        // first, the refusal is not taken for a lost connection.
+        if (m_open) {
+            m_database.rollback();
+            m_open = false;
+        }
         if (m_store.noteFailure(m_database))
             return Result::failure(connectionLostReason());
         return Result::failure(databaseFailure(m_database, m_doing, reason));
