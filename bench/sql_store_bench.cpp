@@ -367,6 +367,11 @@ void BM_BooksOfAMonthOnDatabase(benchmark::State &state)
     state.counters["ours_ms"] = ours / n * 1e3;
     state.counters["files_store_ms"] = floor / n * 1e3;
     state.counters["ratio"] = floor > 0 ? ours / floor : 0;
+    // What a record costs on the server, its indexes included, beside its line.
+    QSqlQuery size(database.connection());
+    if (size.exec(QStringLiteral("SELECT pg_total_relation_size('records')")) && size.next())
+        state.counters["bytes_per_record"] = size.value(0).toDouble() / kRecords;
+    state.counters["bytes_per_line"] = double(bench::monthOfCheckouts(2025, 7, kRecords, true).size()) / kRecords;
 }
 BENCHMARK(BM_BooksOfAMonthOnDatabase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
