@@ -7,6 +7,7 @@
 // the same texts.
 
 #include "bench/memory_peak.h"
+#include "bench/month_of_checkouts.h"
 #include "billing/fee.h"
 #include "books/books_period.h"
 #include "books/records_proxy_model.h"
@@ -89,38 +90,6 @@ TimedApplication &application()
     return *app;
 }
 
-QByteArray timeText(DateTime t)
-{
-    return formatDateTime(t, QByteArrayLiteral("yyyy/MM/dd"), QByteArrayLiteral(" hh:mm:ss"), true);
-}
-
-// A month of checkouts in the bill's own texts: 60 items, uses from ten
-// minutes to nine hours spread over the days, the default tariff.
-QByteArray monthOfCheckouts(int year, int month, int count)
-{
-    const Tariff tariff{240, 70, 30, 20};
-    const DateTime first = *dateTimeFromFields({year, month, 1, 0, 0, 0});
-    QByteArray bytes;
-    bytes.reserve(qsizetype(count) * 160);
-    for (int i = 0; i < count; ++i) {
-        const int seconds = 600 + int((i * 7919LL) % 32400);
-        const DateTime start = first + (i % 28) + (8 + i % 12) / 24.0 + (i % 60) / 1440.0;
-        const DateTime end = start + seconds / 86400.0;
-        const int minutes = seconds / 60;
-        const Fee fee = feeFor(tariff, minutes);
-        bytes += gbkFromUtf8("包间") + QByteArray::number(i % 60) + '@' + timeText(start) + '@'
-                 + timeText(end) + '@' + QByteArray::number(seconds / 3600) + gbkFromUtf8(" 时 ")
-                 + QByteArray::number(seconds / 60 % 60) + gbkFromUtf8(" 分 ")
-                 + QByteArray::number(seconds % 60) + gbkFromUtf8(" 秒@4 小时 0 分@")
-                 + (minutes > 240 ? QByteArray::number((minutes - 240) / 60) + gbkFromUtf8(" 时 ")
-                                            + QByteArray::number(minutes % 60) + gbkFromUtf8(" 分")
-                                  : gbkFromUtf8("未超时"))
-                 + gbkFromUtf8("@30 分钟@20 元 / 小时@70 元@") + QByteArray::number(fee.overtime)
-                 + gbkFromUtf8(" 元@￥") + QByteArray::number(qint64(fee.total)) + gbkFromUtf8(" 元\r\n");
-    }
-    return bytes;
-}
-
 // A storage folder whose History folder holds the months of 2025.
 class BusyHistory {
 public:
@@ -130,7 +99,7 @@ public:
         m_store = std::make_unique<FilesStore>(storagePaths().settingsFilePath, storagePaths().historyFilePath);
         for (int month = 1; month <= months; ++month) {
             if (!writeWholeFile(monthFilePath(folder(), 2025, month),
-                                {monthOfCheckouts(2025, month, kRecordsPerMonth)}))
+                                {bench::monthOfCheckouts(2025, month, kRecordsPerMonth)}))
                 qFatal("cannot write a month file");
         }
     }
@@ -255,7 +224,7 @@ void BM_FilterPerKeystroke(benchmark::State &state)
 {
     application();
     const QList<QList<QByteArray>> records =
-            readHistoryBytes(monthOfCheckouts(2025, 1, kRecordsPerMonth)).records;
+            readHistoryBytes(bench::monthOfCheckouts(2025, 1, kRecordsPerMonth)).records;
     HistoryTableModel model;
     RecordsProxyModel proxy;
     proxy.setSourceModel(&model);
@@ -325,7 +294,7 @@ void BM_SortByColumnTitle(benchmark::State &state)
 {
     application();
     const QList<QList<QByteArray>> records =
-            readHistoryBytes(monthOfCheckouts(2025, 1, kRecordsPerMonth)).records;
+            readHistoryBytes(bench::monthOfCheckouts(2025, 1, kRecordsPerMonth)).records;
     HistoryTableModel model;
     RecordsProxyModel proxy;
     proxy.setSourceModel(&model);

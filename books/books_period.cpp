@@ -76,6 +76,45 @@ void tallyFile(BooksTally &tally, const QByteArray &bytes)
         tally.addLine(readHistoryLine(line));
 }
 
+int dayNumber(CalendarDay day)
+{
+    return (day.year * 100 + day.month) * 100 + day.day;
+}
+
+CalendarDay dayOfNumber(int number)
+{
+    return CalendarDay{number / 10000, number / 100 % 100, number % 100};
+}
+
+// Reads the kept line as a month file's line of its month.
+void tallyKeptLine(BooksTally &tally, const KeptHistoryLine &kept)
+{
+    tally.readingFileOfMonth(CalendarDay{kept.place.month / 100, kept.place.month % 100, 0});
+    for (const QByteArray &line : historyLines(kept.bytes))
+        tally.addLine(readHistoryLine(line));
+}
+
+// The books of a source's sums: groups and kept lines taken in history order,
+// so that the items come in the order they first appear, as when the months
+// are read. nullopt when a sum leaves the 64-bit range.
+std::optional<Books> booksOfTallies(CalendarDay first, CalendarDay last, const RecordTallies &tallies)
+{
+    BooksTally tally;
+    tally.restrictToDays(first, last);
+    qsizetype kept = 0;
+    for (const RecordGroup &group : tallies.groups) {
+        for (; kept < tallies.keptLines.size() && tallies.keptLines[kept].place < group.first; ++kept)
+            tallyKeptLine(tally, tallies.keptLines[kept]);
+        const Takings sums{group.sums.checkouts, group.sums.totalFees, group.sums.initialFees,
+                           group.sums.overtimeFees, group.sums.usedSeconds};
+        if (!tally.addSummed(dayOfNumber(group.endDay), group.itemName, sums, group.unreadable))
+            return std::nullopt;
+    }
+    for (; kept < tallies.keptLines.size(); ++kept)
+        tallyKeptLine(tally, tallies.keptLines[kept]);
+    return tally.result();
+}
+
 } // namespace
 
 QByteArray historyMonthName(int year, int month)
@@ -159,8 +198,14 @@ QList<QByteArray> historyMonthsOf(const BooksPeriod &period, HistorySource &sour
 
 Books tallyPeriod(const BooksPeriod &period, HistorySource &source)
 {
-    BooksTally tally;
     const auto [first, last] = daysOf(period);
+    const CalendarDay lastMonth = lastMonthOf(period);
+    const TallyDays days{dayNumber(first), dayNumber(last), lastMonth.year * 100 + lastMonth.month};
+    if (const std::optional<RecordTallies> tallies = source.tallyRecords(days)) {
+        if (std::optional<Books> books = booksOfTallies(first, last, *tallies))
+            return std::move(*books);
+    }
+    BooksTally tally;
     tally.restrictToDays(first, last);
     for (const QByteArray &name : historyMonthsOf(period, source)) {
         if (const std::optional<CalendarDay> month = monthOfHistoryName(name))

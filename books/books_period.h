@@ -61,5 +61,6 @@ QList<QByteArray> historyMonthsOf(const BooksPeriod &period, HistorySource &sour
 // those of the period that do not read as a checkout, and every damaged line
 // (one the history window reports as unreadable) of the period; a line whose
 // end day does not read belongs to the periods that include its file's month.
-// A month that cannot be read adds nothing.
+// A month that cannot be read adds nothing. A source that sums its records
+// itself (HistorySource::tallyRecords) gives the same books faster.
 Books tallyPeriod(const BooksPeriod &period, HistorySource &source);

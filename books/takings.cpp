@@ -52,16 +52,22 @@ std::int64_t roundedQuotient(__int128 numerator, __int128 denominator)
 
 } // namespace
 
-bool addCheckout(Takings &takings, const CheckoutAmounts &amounts)
+bool addTakings(Takings &takings, const Takings &sums)
 {
     Takings sum = takings;
-    if (!addChecked(sum.checkouts, 1) || !addChecked(sum.revenue, amounts.totalFee)
-        || !addChecked(sum.initialFees, amounts.initialFee)
-        || !addChecked(sum.overtimeFees, amounts.overtimeFee)
-        || !addChecked(sum.usedSeconds, amounts.usedSeconds))
+    if (!addChecked(sum.checkouts, sums.checkouts) || !addChecked(sum.revenue, sums.revenue)
+        || !addChecked(sum.initialFees, sums.initialFees)
+        || !addChecked(sum.overtimeFees, sums.overtimeFees)
+        || !addChecked(sum.usedSeconds, sums.usedSeconds))
         return false;
     takings = sum;
     return true;
+}
+
+bool addCheckout(Takings &takings, const CheckoutAmounts &amounts)
+{
+    return addTakings(takings, Takings{1, amounts.totalFee, amounts.initialFee, amounts.overtimeFee,
+                                       amounts.usedSeconds});
 }
 
 std::int64_t averageRevenueCents(const Takings &takings)
@@ -136,30 +142,44 @@ void BooksTally::addLine(const HistoryLine &line)
 
 void BooksTally::add(const CheckoutAmounts &amounts)
 {
-    // Every total takes the record or none does.
+    const Takings one{1, amounts.totalFee, amounts.initialFee, amounts.overtimeFee, amounts.usedSeconds};
+    if (!addTakings(amounts.endDay, amounts.itemName, one))
+        ++m_books.linesLeftOut;
+}
+
+bool BooksTally::addSummed(CalendarDay endDay, const QByteArray &itemName, const Takings &sums,
+                           std::int64_t unreadable)
+{
+    if (sums.checkouts > 0 && !addTakings(endDay, itemName, sums))
+        return false;
+    m_books.linesLeftOut += unreadable;
+    return true;
+}
+
+bool BooksTally::addTakings(CalendarDay endDay, const QByteArray &itemName, const Takings &sums)
+{
+    // Every total takes the checkouts or none does.
     Takings total = m_books.total;
-    DayTakings &day = rowFor(m_books.byDay, m_dayRows, dayKey(amounts.endDay),
-                             DayTakings{amounts.endDay, {}});
-    MonthTakings &month = rowFor(m_books.byMonth, m_monthRows, monthKey(amounts.endDay),
-                                 MonthTakings{{amounts.endDay.year, amounts.endDay.month, 0}, {}});
-    ItemTakings &item = rowFor(m_books.byItem, m_itemRows, amounts.itemName,
-                               ItemTakings{amounts.itemName, {}});
+    DayTakings &day = rowFor(m_books.byDay, m_dayRows, dayKey(endDay), DayTakings{endDay, {}});
+    MonthTakings &month = rowFor(m_books.byMonth, m_monthRows, monthKey(endDay),
+                                 MonthTakings{{endDay.year, endDay.month, 0}, {}});
+    ItemTakings &item = rowFor(m_books.byItem, m_itemRows, itemName, ItemTakings{itemName, {}});
     Takings dayTakings = day.takings;
     Takings monthTakings = month.takings;
     Takings itemTakings = item.takings;
-    if (!addCheckout(total, amounts) || !addCheckout(dayTakings, amounts)
-        || !addCheckout(monthTakings, amounts) || !addCheckout(itemTakings, amounts)) {
-        // A row that has no checkout yet was made for this record.
-        dropIfNew(m_books.byDay, m_dayRows, dayKey(amounts.endDay));
-        dropIfNew(m_books.byMonth, m_monthRows, monthKey(amounts.endDay));
-        dropIfNew(m_books.byItem, m_itemRows, amounts.itemName);
-        ++m_books.linesLeftOut;
-        return;
+    if (!::addTakings(total, sums) || !::addTakings(dayTakings, sums)
+        || !::addTakings(monthTakings, sums) || !::addTakings(itemTakings, sums)) {
+        // A row that has no checkout yet was made for these checkouts.
+        dropIfNew(m_books.byDay, m_dayRows, dayKey(endDay));
+        dropIfNew(m_books.byMonth, m_monthRows, monthKey(endDay));
+        dropIfNew(m_books.byItem, m_itemRows, itemName);
+        return false;
     }
     m_books.total = total;
     day.takings = dayTakings;
     month.takings = monthTakings;
     item.takings = itemTakings;
+    return true;
 }
 
 void BooksTally::addRecords(const QList<QList<QByteArray>> &records)

@@ -49,6 +49,7 @@ struct Books {
     QList<MonthTakings> byMonth;  // oldest month first
     QList<ItemTakings> byItem;    // in the order the items first appear
     std::int64_t linesLeftOut = 0;  // records that could not be read or added
+    bool operator==(const Books &) const = default;
 };
 
 // Adds up records one by one.
@@ -73,6 +74,11 @@ public:
     // history window reports as unreadable) always counts as left out, its
     // readable part added when that reads as a checkout.
     void addLine(const HistoryLine &line);
+    // Adds the summed checkouts of one item that ended on one day, and counts
+    // `unreadable` records of that day as left out. False, adding nothing,
+    // when a sum would leave the 64-bit range.
+    bool addSummed(CalendarDay endDay, const QByteArray &itemName, const Takings &sums,
+                   std::int64_t unreadable);
 
     // Whether a checkout that ended on the day counts here.
     bool countsDay(CalendarDay endDay) const;
@@ -87,6 +93,7 @@ private:
     bool countsUnknownDay() const;
     void leaveOut(const QList<QByteArray> &fields);
     void add(const CheckoutAmounts &amounts);
+    bool addTakings(CalendarDay endDay, const QByteArray &itemName, const Takings &sums);
 
     std::optional<Days> m_period;
     std::optional<CalendarDay> m_fileMonth;
@@ -99,6 +106,8 @@ private:
 // Adds the checkout to the takings; false, leaving them unchanged, when a
 // sum would leave the 64-bit range.
 bool addCheckout(Takings &takings, const CheckoutAmounts &amounts);
+// Adds the sums to the takings, likewise.
+bool addTakings(Takings &takings, const Takings &sums);
 
 // The average total fee of a checkout in hundredths of a yuan, rounded half
 // away from zero; 0 without checkouts. Fits whenever the average is below

@@ -89,6 +89,16 @@ const QStringList kMigration1 = {
     QStringLiteral("CREATE INDEX records_month_order ON records (month, id)"),
 };
 
+// Migration 2: what the books read. The day a record's checkout ended, as the
+// bill wrote it ('yyyy/MM/dd', compared byte by byte), indexed for a short
+// period and, through the index, with statistics the planner sums a period
+// by; and the few lines kept as their bytes, found without reading the rest.
+const QStringList kMigration2 = {
+    QStringLiteral(R"(CREATE INDEX records_end_day ON records ((left(end_text, 10) COLLATE "C"))
+    WHERE raw_line IS NULL)"),
+    QStringLiteral("CREATE INDEX records_kept_lines ON records (month, id) WHERE raw_line IS NOT NULL"),
+};
+
 // Keeps desks that start at the same time from migrating at once.
 const QString kTakeTurn = QStringLiteral(
     "SELECT pg_advisory_xact_lock(hashtext('koravel_schema_version'))");
@@ -212,6 +222,7 @@ const QList<SchemaMigration> &schemaMigrations()
 {
     static const QList<SchemaMigration> migrations = {
         {1, kMigration1},
+        {2, kMigration2},
     };
     return migrations;
 }

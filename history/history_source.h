@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/result.h"
+#include "history/record_tallies.h"
 
 #include <QByteArray>
 #include <QList>
@@ -27,4 +28,13 @@ public:
     // CR LF). A month without records gives empty content and succeeds; a
     // failure to read names the place and the reason in Chinese.
     virtual Result readHistoryMonth(const QByteArray &month, QByteArray &content) = 0;
+
+    // The period's records summed where they are kept (record_tallies.h), for
+    // a source that can do so faster than the books read its months; nullopt
+    // when it cannot (the default: the books read every month then).
+    virtual std::optional<RecordTallies> tallyRecords(const TallyDays &days)
+    {
+        static_cast<void>(days);
+        return std::nullopt;
+    }
 };

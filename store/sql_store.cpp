@@ -16,6 +16,7 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -27,8 +28,12 @@ const QString kItemColumns = QStringLiteral(
         "i.id, i.name, i.initial_period, i.initial_fee, i.minimum_unit, i.overtime_price, "
         "i.initial_period_text, i.initial_fee_text, i.minimum_unit_text, i.overtime_price_text, "
         "i.status_text, i.start_text, u.start_text");
+// The running uses are taken first (OFFSET 0 keeps them apart): joined
+// directly, a planner that believes uses empty scans it once per item, most
+// of the time of reading a long list.
 const QString kItemsWithUses = QStringLiteral(
-        " FROM items i LEFT JOIN uses u ON u.item_id = i.id AND u.ended_at IS NULL ");
+        " FROM items i LEFT JOIN (SELECT item_id, start_text FROM uses WHERE ended_at IS NULL OFFSET 0) u "
+        "ON u.item_id = i.id ");
 // Names as the settings file's reader matches them: ASCII letters without case.
 const QString kFoldedName = QStringLiteral(
         "translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')");
@@ -86,6 +91,7 @@ QByteArray contentOf(const QList<LockedItem> &items)
 {
     QList<ItemRow> rows;
     QList<UseRow> uses;
+    rows.reserve(items.size());
     for (const LockedItem &item : items) {
         rows.append(item.row);
         if (item.runningSince)
@@ -140,33 +146,45 @@ public:
         return Result::success();
     }
 
-    // Runs a statement with its values; on failure the result says why.
-    Result exec(QSqlQuery &query, const QString &statement, const QList<QVariant> &values = {})
+    // Runs a statement as it is; on failure the result says why.
+    Result exec(QSqlQuery &query, const QString &statement)
     {
+        // LOCK, for one, cannot be prepared.
         query = QSqlQuery(m_database);
-        // A statement without values runs as it is: LOCK, for one, cannot be
-        // prepared.
-        if (values.isEmpty()) {
-            if (!query.exec(statement))
-                return failed(query.lastError().text());
-            return Result::success();
-        }
-        if (!query.prepare(statement))
-            return failed(query.lastError().text());
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        if (!query.exec())
+        if (!query.exec(statement))
             return failed(query.lastError().text());
         return Result::success();
     }
-    Result exec(const QString &statement, const QList<QVariant> &values = {})
+
+    // Runs a statement with its values, prepared once for the connection
+    // (SqlStore::prepared); `ran` is the query to read its rows from, until
+    // the next statement. On failure the result says why.
+    Result exec(const QString &statement, const QList<QVariant> &values = {},
+                std::shared_ptr<QSqlQuery> *ran = nullptr)
     {
-        QSqlQuery query;
-        return exec(query, statement, values);
+        if (values.isEmpty()) {
+            auto query = std::make_shared<QSqlQuery>();
+            const Result done = exec(*query, statement);
+            if (ran)
+                *ran = std::move(query);
+            return done;
+        }
+        QString unprepared;
+        std::shared_ptr<QSqlQuery> query = m_store.prepared(m_database, statement, unprepared);
+        if (!query)
+            return failed(unprepared);
+        for (const QVariant &value : values)
+            query->addBindValue(value);
+        if (!query->exec())
+            return failed(query->lastError().text());
+        if (ran)
+            *ran = std::move(query);
+        return Result::success();
     }
 
-    // The named items, locked, in display order (the case of ASCII letters
-    // aside, as the settings file's reader finds them).
+    // The named items (the case of ASCII letters aside, as the settings
+    // file's reader finds them), locked in the order of their rows, so that
+    // two commands that share items take their locks in one order.
     Result lockItems(const QList<QByteArray> &names, QList<LockedItem> &items)
     {
         QStringList wanted;
@@ -176,7 +194,7 @@ public:
             values.append(gbkToUnicode(name));
         }
         const QString named = QStringLiteral("WHERE ") + kFoldedName.arg(QStringLiteral("i.name"))
-                + QStringLiteral(" IN (") + wanted.join(QStringLiteral(", ")) + QStringLiteral(") ORDER BY i.id");
+                + QStringLiteral(" IN (") + wanted.join(QStringLiteral(", ")) + QStringLiteral(") ");
         // The rows are locked first and read after, in a statement of their
         // own: a lock that had to wait for another desk's command gives the
         // item's row as that command left it, but a join in the same
@@ -187,24 +205,28 @@ public:
         // read takes the locked rows only: an item deleted meanwhile and
         // added again under its name is another row, not locked here, and
         // counts as missing.
-        QSqlQuery query;
-        if (Result locked = exec(query, QStringLiteral("SELECT i.id FROM items i ") + named + QStringLiteral(" FOR UPDATE"),
-                                 values);
+        std::shared_ptr<QSqlQuery> query;
+        if (Result locked = exec(QStringLiteral("SELECT i.id FROM items i ") + named
+                                         + QStringLiteral("ORDER BY i.id FOR UPDATE"),
+                                 values, &query);
             !locked)
             return locked;
         QStringList lockedIds;
-        while (query.next())
-            lockedIds.append(QString::number(query.value(0).toLongLong()));
+        while (query->next())
+            lockedIds.append(QString::number(query->value(0).toLongLong()));
         items.clear();
         if (lockedIds.isEmpty())
             return Result::success();
-        if (Result read = exec(query, QStringLiteral("SELECT ") + kItemColumns + kItemsWithUses
+        // The ids are the server's own integers: written into the statement,
+        // they need no values.
+        if (Result read = exec(QStringLiteral("SELECT ") + kItemColumns + kItemsWithUses
                                        + QStringLiteral("WHERE i.id IN (") + lockedIds.join(QStringLiteral(", "))
-                                       + QStringLiteral(") ORDER BY i.id"));
+                                       + QStringLiteral(") ORDER BY i.id"),
+                               {}, &query);
             !read)
             return read;
-        while (query.next())
-            items.append(lockedItemOf(query));
+        while (query->next())
+            items.append(lockedItemOf(*query));
         return Result::success();
     }
 
@@ -230,12 +252,11 @@ public:
     // Ends the item's running use and leaves it idle ("空闲中", "无").
     Result endUse(qint64 itemId)
     {
-        Result ended = exec(QStringLiteral("UPDATE uses SET ended_at = now() WHERE item_id = ? AND ended_at IS NULL"),
-                            {itemId});
-        if (ended)
-            ended = exec(QStringLiteral("UPDATE items SET status_text = NULL, start_text = NULL WHERE id = ?"),
-                         {itemId});
-        return ended;
+        // One statement, one trip to the server.
+        return exec(QStringLiteral("WITH ended AS (UPDATE uses SET ended_at = now() "
+                                   "WHERE item_id = ? AND ended_at IS NULL) "
+                                   "UPDATE items SET status_text = NULL, start_text = NULL WHERE id = ?"),
+                    {itemId, itemId});
     }
 
     // The locked items as settings, after lockSeen.
@@ -290,6 +311,7 @@ SqlStore::SqlStore(DatabaseUri uri, int recordMonth, QString desk, QObject *pare
 
 SqlStore::~SqlStore()
 {
+    m_prepared.clear();
     delete m_listener;
     QStringList names;
     {
@@ -362,10 +384,33 @@ bool SqlStore::noteFailure(QSqlDatabase &database)
     if (database.isOpen() && probe.exec(QStringLiteral("SELECT 1")))
         return false;
     probe = QSqlQuery();
+    if (QThread::currentThread() == thread())
+        m_prepared.clear();
     database.close();
     if (QThread::currentThread() == thread())
         setUnavailable(connectionLostReason());
     return true;
+}
+
+std::shared_ptr<QSqlQuery> SqlStore::prepared(QSqlDatabase &database, const QString &statement, QString &error)
+{
+    // A statement prepared for each command took three trips to the server
+    // (prepare, execute, deallocate): most of a command's time. The commands'
+    // own statements stay prepared on the connection of the store's thread,
+    // until that connection is closed.
+    const bool ownThread = QThread::currentThread() == thread();
+    if (ownThread) {
+        if (const auto found = m_prepared.constFind(statement); found != m_prepared.constEnd())
+            return *found;
+    }
+    auto query = std::make_shared<QSqlQuery>(database);
+    if (!query->prepare(statement)) {
+        error = query->lastError().text();
+        return nullptr;
+    }
+    if (ownThread)
+        m_prepared.insert(statement, query);
+    return query;
 }
 
 void SqlStore::setUnavailable(const QString &reason)
@@ -391,6 +436,7 @@ void SqlStore::tryToReconnect()
     QSqlQuery probe(database);
     if (!probe.exec(QStringLiteral("SELECT 1"))) {
         probe = QSqlQuery();
+        m_prepared.clear();
         database.close();
         return;
     }
@@ -426,6 +472,7 @@ Result SqlStore::readItemsOn(QSqlDatabase &database, QByteArray &content)
         return Result::failure(databaseFailure(database, QStringLiteral("读取项目"), reason));
     }
     QList<LockedItem> items;
+    items.reserve(qMax(0, query.size()));
     while (query.next())
         items.append(lockedItemOf(query));
     content = contentOf(items);
@@ -515,6 +562,133 @@ Result SqlStore::readHistoryMonth(const QByteArray &month, QByteArray &content)
     }
     content = renderMonth(rows);
     return Result::success();
+}
+
+// ---- Sums for the books ---------------------------------------------------------
+
+namespace {
+
+// The typed records of the period by item and end day. A record is summed
+// when the books read its amounts (used duration, overtime fee, total fee);
+// the others are counted. The day is the end time as the bill wrote it (the
+// venue's wall clock; the session runs in UTC), compared byte by byte as the
+// fixed form 'yyyy/MM/dd' sorts. A group's first record is
+// its smallest month * 2^43 + id (ids stay far below 2^43). The largest
+// magnitudes let the caller bound every running total.
+const QString kGroupsStatement = QStringLiteral(R"(
+SELECT left(end_text, 10) COLLATE "C" AS end_day, item_name,
+       count(*) FILTER (WHERE summed),
+       coalesce(sum(total_fee_yuan) FILTER (WHERE summed), 0)::bigint,
+       coalesce(sum(total_fee_yuan - overtime_fee_yuan) FILTER (WHERE summed), 0)::bigint,
+       coalesce(sum(overtime_fee_yuan) FILTER (WHERE summed), 0)::bigint,
+       coalesce(sum(used_seconds) FILTER (WHERE summed), 0)::bigint,
+       count(*) FILTER (WHERE NOT summed),
+       coalesce(min(month::bigint * 8796093022208 + id) FILTER (WHERE summed),
+                min(month::bigint * 8796093022208 + id)) AS first,
+       coalesce(max(greatest(abs(total_fee_yuan), abs(overtime_fee_yuan), abs(used_seconds)))
+                FILTER (WHERE summed), 0)
+FROM (SELECT month, id, item_name, end_text, total_fee_yuan, overtime_fee_yuan, used_seconds,
+             (used_seconds IS NOT NULL AND overtime_fee_yuan IS NOT NULL
+              AND total_fee_yuan IS NOT NULL) AS summed
+      FROM records
+      WHERE raw_line IS NULL AND month <= ? AND left(end_text, 10) COLLATE "C" BETWEEN ? AND ?) AS period
+GROUP BY 1, 2
+ORDER BY first)");
+
+const QString kKeptLinesStatement = QStringLiteral(
+        "SELECT month, id, raw_line FROM records WHERE raw_line IS NOT NULL AND month <= ? ORDER BY month, id");
+
+// yyyymmdd as the start and end times write the day: "2025/07/04".
+QString dayText(int day)
+{
+    return QStringLiteral("%1/%2/%3")
+            .arg(day / 10000, 4, 10, QLatin1Char('0'))
+            .arg(day / 100 % 100, 2, 10, QLatin1Char('0'))
+            .arg(day % 100, 2, 10, QLatin1Char('0'));
+}
+
+// yyyymmdd of the day as the end time writes it: "2025/07/04".
+int dayNumberOf(const QString &text)
+{
+    return (QStringView(text).left(4).toInt() * 100 + QStringView(text).mid(5, 2).toInt()) * 100
+           + QStringView(text).mid(8, 2).toInt();
+}
+
+// The place of a record from month * 2^43 + id.
+RecordPlace placeOf(qint64 key)
+{
+    return RecordPlace{int(key >> 43), key & ((qint64(1) << 43) - 1)};
+}
+
+// False when a statement fails, or when the sums could come near the 64-bit
+// range: added in any order, no total can pass the number of records times
+// the largest magnitude of a figure (an initial fee is at most twice that).
+bool readGroups(QSqlDatabase &database, const TallyDays &days, QList<RecordGroup> &groups)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    query.prepare(kGroupsStatement);
+    query.addBindValue(days.lastMonth);
+    query.addBindValue(dayText(days.firstDay));
+    query.addBindValue(dayText(days.lastDay));
+    if (!query.exec())
+        return false;
+    __int128 records = 0;
+    __int128 largest = 0;
+    while (query.next()) {
+        RecordGroup group;
+        group.endDay = dayNumberOf(query.value(0).toString());
+        group.itemName = unicodeToGbk(query.value(1).toString());
+        group.sums = RecordSums{query.value(2).toLongLong(), query.value(3).toLongLong(),
+                                query.value(4).toLongLong(), query.value(5).toLongLong(),
+                                query.value(6).toLongLong()};
+        group.unreadable = query.value(7).toLongLong();
+        group.first = placeOf(query.value(8).toLongLong());
+        records += group.sums.checkouts;
+        largest = std::max<__int128>(largest, query.value(9).toLongLong());
+        groups.append(std::move(group));
+    }
+    return records * largest * 2 < (__int128(1) << 62);
+}
+
+bool readKeptLines(QSqlDatabase &database, const TallyDays &days, QList<KeptHistoryLine> &lines)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    query.prepare(kKeptLinesStatement);
+    query.addBindValue(days.lastMonth);
+    if (!query.exec())
+        return false;
+    while (query.next()) {
+        lines.append(KeptHistoryLine{RecordPlace{query.value(0).toInt(), query.value(1).toLongLong()},
+                                     query.value(2).toByteArray()});
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<RecordTallies> SqlStore::tallyRecords(const TallyDays &days)
+{
+    QSqlDatabase database;
+    if (!unavailableReason().isEmpty() || !connection(database))
+        return std::nullopt;
+    // Both reads see the same records, also while other desks check out.
+    RecordTallies tallies;
+    bool read = database.transaction();
+    if (read) {
+        QSqlQuery snapshot(database);
+        read = snapshot.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"))
+               && readGroups(database, days, tallies.groups)
+               && readKeptLines(database, days, tallies.keptLines);
+    }
+    if (read && database.commit())
+        return tallies;
+    // A failed statement leaves the transaction to be rolled back before the
+    // connection can be asked whether it still lives.
+    database.rollback();
+    noteFailure(database);
+    return std::nullopt;
 }
 
 // ---- Commands ----------------------------------------------------------------------
@@ -614,22 +788,21 @@ namespace {
 
 // Whether the use (item name and start text) already has its record; with
 // found, the record as the month file would show it.
-Result findRecord(QSqlDatabase &database, const QByteArray &itemName, const QByteArray &startText,
+Result findRecord(SqlStore::Transaction &transaction, const QByteArray &itemName, const QByteArray &startText,
                   std::optional<RecordOfUse> &found)
 {
-    QSqlQuery query(database);
-    query.prepare(QStringLiteral("SELECT month, ") + kRecordTextColumns
-                  + QStringLiteral(" FROM records WHERE item_name = ? AND start_text = ?"));
-    query.addBindValue(gbkToUnicode(itemName));
-    query.addBindValue(gbkToUnicode(startText));
-    if (!query.exec())
-        return Result::failure(query.lastError().text());
+    std::shared_ptr<QSqlQuery> query;
+    if (Result looked = transaction.exec(QStringLiteral("SELECT month, ") + kRecordTextColumns
+                                                 + QStringLiteral(" FROM records WHERE item_name = ? AND start_text = ?"),
+                                         {gbkToUnicode(itemName), gbkToUnicode(startText)}, &query);
+        !looked)
+        return looked;
     found.reset();
-    if (query.next()) {
+    if (query->next()) {
         RecordOfUse record;
-        record.path = monthNameOf(query.value(0).toInt());
+        record.path = monthNameOf(query->value(0).toInt());
         for (int i = 0; i < HistoryRecord::FieldCount; ++i)
-            record.fields.append(unicodeToGbk(query.value(1 + i).toString()));
+            record.fields.append(unicodeToGbk(query->value(1 + i).toString()));
         found = std::move(record);
     }
     return Result::success();
@@ -651,7 +824,7 @@ Result SqlStore::startTiming(const SeenItem &seen, const QByteArray &startTime)
     if (!transaction.lockSeen(seen, {}, /*mustBeStopped=*/true, asIs, items, refusal))
         return refusal;
     std::optional<RecordOfUse> recorded;
-    if (Result looked = findRecord(transaction.database(), seen.name, startTime, recorded); !looked)
+    if (Result looked = findRecord(transaction, seen.name, startTime, recorded); !looked)
         return Result::failure(databaseFailure(transaction.database(), QStringLiteral("查找结账记录"),
                                                looked.message()));
     if (recorded)
@@ -706,7 +879,7 @@ Result SqlStore::switchItem(const SeenItem &source, const QByteArray &target)
     if (const QString change = switchTargetChange(transaction.settings(), target); !change.isEmpty())
         return refusedAsChanged(change);
     std::optional<RecordOfUse> recorded;
-    if (Result looked = findRecord(transaction.database(), target, source.startTime, recorded); !looked)
+    if (Result looked = findRecord(transaction, target, source.startTime, recorded); !looked)
         return notSaved(looked);
     if (recorded)
         return switchOntoRecordedUseRefused(target, source.startTime);
@@ -818,7 +991,7 @@ CheckoutOutcome SqlStore::checkOut(const SeenItem &seen, const HistoryRecord &re
         return {failed ? CheckoutStep::RecordNotStored : CheckoutStep::ChangedElsewhere, refusal.message()};
     const QByteArray &startTime = record.fields[HistoryRecord::StartTime];
     std::optional<RecordOfUse> earlier;
-    if (Result looked = findRecord(transaction.database(), itemName, startTime, earlier); !looked)
+    if (Result looked = findRecord(transaction, itemName, startTime, earlier); !looked)
         return {CheckoutStep::RecordNotStored, notDone(looked).message()};
     Result stored = Result::success();
     if (!earlier)

@@ -5,11 +5,15 @@
 #include "store/store.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QMutex>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
+
+#include <memory>
 
 class ChangeListener;
 class QSqlDatabase;
@@ -70,6 +74,10 @@ public:
     // "202507.WD" for every month that holds records, oldest first.
     QList<QByteArray> historyMonths() override;
     Result readHistoryMonth(const QByteArray &month, QByteArray &content) override;
+    // The period summed by the server (GROUP BY over the typed columns) and
+    // its kept lines, read in one snapshot; nullopt while the connection is
+    // lost, on any failure, and when the sums come near the 64-bit range.
+    std::optional<RecordTallies> tallyRecords(const TallyDays &days) override;
 
     // The reason commands are refused while the connection is lost.
     static QString connectionLostReason();
@@ -87,6 +95,9 @@ private:
     Result connection(QSqlDatabase &database);
     Result readItemsOn(QSqlDatabase &database, QByteArray &content);
     bool noteFailure(QSqlDatabase &database);
+    // The statement prepared on the connection (kept prepared on the store's
+    // own thread); null, with the server's reason, when it cannot be.
+    std::shared_ptr<QSqlQuery> prepared(QSqlDatabase &database, const QString &statement, QString &error);
     void setUnavailable(const QString &reason);
     void tryToReconnect();
     void onChangeHeard(const QString &payload);
@@ -101,4 +112,5 @@ private:
     mutable QMutex m_mutex;
     QString m_unavailable;     // guarded by m_mutex
     QStringList m_connections; // guarded by m_mutex: every thread's connection name
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;  // the store's thread only
 };
