@@ -3,13 +3,13 @@
 #include "app/command_line.h"
 #include "app/translations.h"
 #include "foundation/codepage.h"
-#include "foundation/prompts.h"
 #include "foundation/storage_paths.h"
 #include "instance/single_instance.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/ui_fonts.h"
 #include "store/store_recovery.h"
 #include "widgets/app_icon.h"
+#include "widgets/prompts.h"
+#include "widgets/ui_fonts.h"
 
 #include <QApplication>
 #include <QTimer>

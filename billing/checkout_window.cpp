@@ -4,11 +4,11 @@
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
 #include "foundation/ini.h"
-#include "foundation/prompts.h"
 #include "foundation/storage_paths.h"
-#include "mainwindow/ui_fonts.h"
 #include "receipts/receipt_menu.h"
 #include "store/item_commands.h"
+#include "widgets/prompts.h"
+#include "widgets/ui_fonts.h"
 #include "widgets/value_fitting.h"
 
 #include <QLabel>

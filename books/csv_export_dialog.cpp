@@ -5,7 +5,7 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFileDialog>
-#include "foundation/prompts.h"
+#include "widgets/prompts.h"
 #include <QStandardPaths>
 
 namespace {

@@ -6,8 +6,8 @@
 #include "books/records_proxy_model.h"
 #include "foundation/codepage.h"
 #include "history/file_search.h"
-#include "mainwindow/ui_fonts.h"
 #include "modules/desk_module.h"
+#include "widgets/ui_fonts.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

@@ -6,8 +6,8 @@
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
 #include "foundation/storage_paths.h"
-#include "mainwindow/ui_fonts.h"
 #include "widgets/screen_fit.h"
+#include "widgets/ui_fonts.h"
 #include "widgets/window_keys.h"
 
 #include <QBarCategoryAxis>

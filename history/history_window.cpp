@@ -6,10 +6,10 @@
 #include "history/file_search.h"
 #include "history/history_records.h"
 #include "history/history_table_model.h"
-#include "mainwindow/ui_fonts.h"
 #include "receipts/receipt_menu.h"
 #include "widgets/anchor_layout.h"
 #include "widgets/screen_fit.h"
+#include "widgets/ui_fonts.h"
 #include "widgets/window_keys.h"
 
 #include <QHeaderView>

@@ -8,7 +8,6 @@
 #include "foundation/file_change_watch.h"
 #include "foundation/ini.h"
 #include "foundation/item_store.h"
-#include "foundation/prompts.h"
 #include "foundation/storage_paths.h"
 #include "foundation/stored_texts.h"
 #include "history/history_window.h"
@@ -19,7 +18,6 @@
 #include "mainwindow/item_list_model.h"
 #include "mainwindow/item_list_rows.h"
 #include "mainwindow/stretching_column.h"
-#include "mainwindow/ui_fonts.h"
 #include "preferences/preferences_window.h"
 #include "preferences/window_layout.h"
 #include "store/item_commands.h"
@@ -27,6 +25,8 @@
 #include "widgets/anchor_layout.h"
 #include "widgets/app_icon.h"
 #include "widgets/empty_list_note.h"
+#include "widgets/prompts.h"
+#include "widgets/ui_fonts.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "modules/desk_module.h"
 
-#include "foundation/prompts.h"
+#include "widgets/prompts.h"
 
 #include <QCoreApplication>
 #include <QDir>

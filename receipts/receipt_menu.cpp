@@ -1,7 +1,7 @@
 #include "receipts/receipt_menu.h"
 
-#include "mainwindow/ui_fonts.h"
 #include "modules/desk_module.h"
+#include "widgets/ui_fonts.h"
 
 #include <QAbstractItemView>
 #include <QMenu>

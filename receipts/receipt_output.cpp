@@ -3,9 +3,9 @@
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
 #include "foundation/file_errors.h"
-#include "foundation/prompts.h"
 #include "foundation/storage_paths.h"
 #include "receipts/receipt_layout.h"
+#include "widgets/prompts.h"
 
 #include <QFileDialog>
 #include <QPainter>

@@ -7,8 +7,8 @@
 #include "foundation/datetime.h"
 #include "foundation/storage_paths.h"
 #include "history/history_file.h"
-#include "mainwindow/ui_fonts.h"
 #include "tests/support/test_support.h"
+#include "widgets/ui_fonts.h"
 
 #include <QAccessible>
 #include <QLabel>

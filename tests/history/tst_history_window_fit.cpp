@@ -3,8 +3,8 @@
 
 #include "history/history_window.h"
 
-#include "mainwindow/ui_fonts.h"
 #include "tests/support/test_support.h"
+#include "widgets/ui_fonts.h"
 
 #include <QApplication>
 #include <QDir>

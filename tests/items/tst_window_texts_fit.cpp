@@ -9,9 +9,9 @@
 #include "history/history_window.h"
 #include "items/item_editor_window.h"
 #include "items/switch_window.h"
-#include "mainwindow/ui_fonts.h"
 #include "tests/items/gui_test_helpers.h"
 #include "tests/support/test_support.h"
+#include "widgets/ui_fonts.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -1,9 +1,9 @@
 #include "foundation/codepage.h"
 #include "mainwindow/item_list_model.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/ui_fonts.h"
 #include "preferences/preferences.h"
 #include "tests/support/test_support.h"
+#include "widgets/ui_fonts.h"
 
 #include <QApplication>
 #include <QFile>

@@ -4,9 +4,9 @@
 #include "foundation/storage_paths.h"
 #include "history/history_table_model.h"
 #include "history/history_window.h"
-#include "mainwindow/ui_fonts.h"
 #include "receipts/receipt_menu.h"
 #include "tests/support/test_support.h"
+#include "widgets/ui_fonts.h"
 
 #include <QAction>
 #include <QApplication>
