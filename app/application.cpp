@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/translations.h"
+#include "app/window_composer.h"
 #include "foundation/codepage.h"
 #include "foundation/storage_paths.h"
 #include "instance/single_instance.h"
@@ -152,7 +153,7 @@ int runApplication(int argc, char *argv[])
     // Before the list is read: it then shows the finished checkouts as idle.
     const QString recovered = recoveryMessage(
             recoverStore(storagePaths().settingsFilePath, storagePaths().historyFilePath));
-    MainWindow window;
+    MainWindow window(mainWindowOpeners());
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      [&window] { bringToFront(window); });
     window.show();

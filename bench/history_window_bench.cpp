@@ -1,6 +1,7 @@
 // Opening a month of many records in the history window: reading the file,
 // filling the table and drawing its first screen.
 
+#include "app/window_composer.h"
 #include "bench/memory_peak.h"
 #include "foundation/codepage.h"
 #include "foundation/files.h"
@@ -56,7 +57,7 @@ void BM_OpenMonthInHistoryWindow(benchmark::State &state)
         state.SkipWithError("cannot write the month file");
         return;
     }
-    HistoryWindow window;
+    HistoryWindow window(historyWindowParts());
     window.show();
     auto *months = window.findChild<QListWidget *>(QStringLiteral("monthList"));
     auto *table = window.findChild<QTableView *>(QStringLiteral("recordTable"));

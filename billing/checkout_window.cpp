@@ -5,7 +5,6 @@
 #include "foundation/datetime.h"
 #include "foundation/ini.h"
 #include "foundation/storage_paths.h"
-#include "receipts/receipt_menu.h"
 #include "store/item_commands.h"
 #include "widgets/prompts.h"
 #include "widgets/ui_fonts.h"
@@ -91,7 +90,7 @@ void showValue(QLabel *label, const BillRow &row, const QString &value)
 
 } // namespace
 
-CheckoutWindow::CheckoutWindow(QWidget *owner)
+CheckoutWindow::CheckoutWindow(QWidget *owner, const BillButtons &billButtons)
     : QDialog(owner), m_itemName(selectedItemName())
 {
     const IniSnapshot settings = IniSnapshot::read(storagePaths().settingsFilePath);
@@ -109,10 +108,10 @@ CheckoutWindow::CheckoutWindow(QWidget *owner)
         m_bill.fields[HistoryRecord::ItemName] = m_itemName;
         m_bill.fields[HistoryRecord::StartTime] = stored.startTime;
     }
-    buildLayout();
+    buildLayout(billButtons);
 }
 
-void CheckoutWindow::buildLayout()
+void CheckoutWindow::buildLayout(const BillButtons &billButtons)
 {
     setWindowTitle(QStringLiteral("结账统计"));
     setFixedSize(376, 540);
@@ -136,7 +135,7 @@ void CheckoutWindow::buildLayout()
 
     // Beside the confirmation, in the row's free space; a receipt shows the
     // bill and never takes part in the checkout.
-    addReceiptButtons(this, {40, 467, 100, 35}, {150, 467, 100, 35}, m_bill, m_billable);
+    billButtons(this, {40, 467, 100, 35}, {150, 467, 100, 35}, m_bill, m_billable);
 }
 
 void CheckoutWindow::confirm()

@@ -4,6 +4,9 @@
 #include "store/item_commands.h"
 
 #include <QDialog>
+#include <QRect>
+
+#include <functional>
 
 // Shows the bill of the item named by selectedItemName(), computed once for
 // the moment the window is built, and on confirmation records it in the
@@ -21,7 +24,13 @@
 class CheckoutWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit CheckoutWindow(QWidget *owner);
+    // Puts another feature's commands on the bill (the receipt on paper and
+    // in PDF) as two buttons at the given places of the window; disabled when
+    // `enabled` is false. Handed in by the composer.
+    using BillButtons = std::function<void(QWidget *window, QRect firstPlace, QRect secondPlace,
+                                           const HistoryRecord &bill, bool enabled)>;
+
+    CheckoutWindow(QWidget *owner, const BillButtons &billButtons);
 
 signals:
     // The record is stored and the item is idle again.
@@ -31,7 +40,7 @@ signals:
     void itemStoreChanged();
 
 private:
-    void buildLayout();
+    void buildLayout(const BillButtons &billButtons);
     void confirm();
     void endUseWithoutBill();
 

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "books/books_period.h"
+#include "history/history_panel.h"
+
 #include <QByteArray>
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
+#include <optional>
 
 class QLineEdit;
 class QPushButton;
@@ -16,20 +22,26 @@ class RecordsProxyModel;
 // plain numbers (withRecordFigures). Puts a RecordsProxyModel
 // between the table and its model, and makes the column titles sort
 // (ascending, descending, file order).
-class HistoryBooksPanel : public QWidget {
+class HistoryBooksPanel : public HistoryPanel {
     Q_OBJECT
 public:
-    // Takes over the table's model as the source of the rows shown.
-    HistoryBooksPanel(QTableView *table, QWidget *parent);
+    // The statistics window as the panel opens it, handed in by the composer
+    // (it lives in the module loaded on first use).
+    struct StatisticsWindows {
+        // A statistics window over `parent` on `firstPeriod` (else on the
+        // newest month with a file), not yet shown; null when it cannot be
+        // had, the operator told why.
+        std::function<QWidget *(QWidget *parent, const std::optional<BooksPeriod> &firstPeriod)> create;
+        // Turns a window made by `create` to `period`.
+        std::function<void(QWidget *statisticsWindow, const BooksPeriod &period)> showPeriod;
+    };
 
-    // The month file whose records the table shows.
-    void setMonthFile(const QByteArray &path);
+    // Takes over the table's model as the source of the rows shown.
+    HistoryBooksPanel(QTableView *table, QWidget *parent, const StatisticsWindows &statistics);
+
+    void setMonthFile(const QByteArray &path) override;
 
     RecordsProxyModel *proxy() const { return m_proxy; }
-
-signals:
-    // The number of rows shown changed (filter, new month).
-    void shownRowCountChanged(int count);
 
 private:
     void buildLayout();
@@ -39,6 +51,7 @@ private:
 
     QTableView *m_table;
     RecordsProxyModel *m_proxy;
+    StatisticsWindows m_statisticsWindows;
     QLineEdit *m_searchBox = nullptr;
     QPushButton *m_statisticsButton = nullptr;
     QPushButton *m_exportButton = nullptr;

@@ -1,12 +1,11 @@
 #include "history/history_window.h"
 
-#include "books/history_books_panel.h"
 #include "foundation/codepage.h"
 #include "foundation/storage_paths.h"
 #include "history/file_search.h"
+#include "history/history_panel.h"
 #include "history/history_records.h"
 #include "history/history_table_model.h"
-#include "receipts/receipt_menu.h"
 #include "widgets/anchor_layout.h"
 #include "widgets/screen_fit.h"
 #include "widgets/ui_fonts.h"
@@ -42,9 +41,9 @@ QString readingNote(const HistoryRecords &records, const QString &failure)
 
 } // namespace
 
-HistoryWindow::HistoryWindow(QWidget *parent) : QWidget(parent)
+HistoryWindow::HistoryWindow(const HistoryWindowParts &parts, QWidget *parent) : QWidget(parent)
 {
-    buildLayout();
+    buildLayout(parts);
     fillMonthList();
     closeWithEscapeAndCtrlW(this);
 }
@@ -66,7 +65,7 @@ HistoryWindow::~HistoryWindow()
         reader->wait();
 }
 
-void HistoryWindow::buildLayout()
+void HistoryWindow::buildLayout(const HistoryWindowParts &parts)
 {
     setWindowTitle(QStringLiteral("历史记录"));
     // Only the table follows the window's size; the column on the left keeps
@@ -102,7 +101,7 @@ void HistoryWindow::buildLayout()
     for (int column = 0; column < HistoryTableModel::ColumnCount; ++column)
         m_table->setColumnWidth(column, HistoryTableModel::columnWidth(HistoryTableModel::Column(column)));
 
-    installRecordReceiptMenu(m_table, HistoryTableModel::RecordTextRole);
+    parts.offerRecordCommands(m_table, HistoryTableModel::RecordTextRole);
 
     m_countLabel = new QLabel(recordCountText(0), this);
     m_countLabel->setObjectName(QStringLiteral("countLabel"));
@@ -121,9 +120,9 @@ void HistoryWindow::buildLayout()
 
     // Search, statistics and export in the free space under the month list;
     // the count shows the rows the search lets through.
-    m_books = new HistoryBooksPanel(m_table, this);
+    m_books = parts.makePanel(m_table, this);
     m_books->setGeometry(9, 385, 140, 210);
-    connect(m_books, &HistoryBooksPanel::shownRowCountChanged, m_countLabel,
+    connect(m_books, &HistoryPanel::shownRowCountChanged, m_countLabel,
             [this](int count) { m_countLabel->setText(recordCountText(count)); });
 
     // Selection, not the current row: the list makes its first row current

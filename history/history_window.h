@@ -2,12 +2,25 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class QAbstractItemView;
 class QLabel;
 class QListWidget;
 class QTableView;
+class HistoryPanel;
 class HistoryRecords;
 class HistoryTableModel;
-class HistoryBooksPanel;
+
+// What the history window shows of other features, handed in by the composer.
+struct HistoryWindowParts {
+    // Offers commands on the table's records (the receipts' context menu);
+    // gets the table and the role that gives a record's eleven GBK texts in
+    // the row's columns 0..10.
+    std::function<void(QAbstractItemView *table, int recordTextRole)> offerRecordCommands;
+    // Makes the panel under the month list (the books') over the table.
+    std::function<HistoryPanel *(QTableView *table, QWidget *parent)> makePanel;
+};
 
 // Browses the history files: on the left the months that have a file, oldest
 // first, as "yyyyMM.WD" entries; choosing one reads that file afresh and
@@ -23,7 +36,7 @@ class HistoryBooksPanel;
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit HistoryWindow(QWidget *parent = nullptr);
+    explicit HistoryWindow(const HistoryWindowParts &parts, QWidget *parent = nullptr);
     // Waits for reads still running.
     ~HistoryWindow() override;
 
@@ -31,7 +44,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void buildLayout();
+    void buildLayout(const HistoryWindowParts &parts);
     void fillMonthList();
     void showChosenMonth();
     void showRecords(quint64 request, const HistoryRecords &records, const QString &failure);
@@ -41,7 +54,7 @@ private:
     QLabel *m_countLabel = nullptr;
     QLabel *m_unreadableLabel = nullptr;
     HistoryTableModel *m_model = nullptr;
-    HistoryBooksPanel *m_books = nullptr;
+    HistoryPanel *m_books = nullptr;
     quint64 m_latestRequest = 0;
     bool m_fitted = false;
 };

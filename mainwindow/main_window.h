@@ -5,6 +5,7 @@
 #include "foundation/result.h"
 #include "foundation/settings_reader.h"
 #include "mainwindow/item_list_rows.h"
+#include "mainwindow/main_window_openers.h"
 #include "preferences/window_layout.h"
 #include "store/item_commands.h"
 
@@ -36,12 +37,13 @@ class StretchingColumn;
 // about once a second from the moment the window is built. The window opens
 // where, and as large as, it was closed last, its columns as wide (as
 // specified at the first start); a window wider than that gives the extra
-// width to the names. Closing the window stops the refresh and closes the
-// history windows it opened.
+// width to the names. The other features' windows it opens come from
+// `openers`. Closing the window stops the refresh and closes the history
+// windows it opened.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    explicit MainWindow(std::unique_ptr<MainWindowOpeners> openers, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Rebuilds every row and the status colours from the settings file; the
@@ -127,9 +129,8 @@ private:
     // The row's item as the list shows it: what a command checks it against.
     SeenItem seenItemOfRow(int row) const;
     void showFailure(const QString &message);
-    template <typename Window>
-    void runItemStoreWindow(Window &window);
 
+    std::unique_ptr<MainWindowOpeners> m_openers;
     CellColorizer m_colorizer;
     ItemListModel *m_model = nullptr;
     ItemAlerts *m_alerts = nullptr;

@@ -1,6 +1,7 @@
 // The checkout window never cuts a value: long names are elided with a
 // tooltip, large figures get a smaller font.
 
+#include "app/window_composer.h"
 #include "billing/checkout_window.h"
 
 #include "foundation/codepage.h"
@@ -69,7 +70,7 @@ void TestCheckoutFit::valuesAreNeverCut()
     storage.writeSettings(runningItem(name, initialFee.constData()));
     setFixedCurrentDateTime(kNow);
     selectedItemName() = unicodeToGbk(name);
-    CheckoutWindow window(nullptr);
+    CheckoutWindow window(nullptr, checkoutBillButtons());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

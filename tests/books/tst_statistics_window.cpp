@@ -1,5 +1,6 @@
 #include "books/statistics_window.h"
 
+#include "app/window_composer.h"
 #include "billing/bill.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime_format.h"
@@ -471,7 +472,7 @@ void TestStatisticsWindow::escapeAndCtrlWCloseItAndNotTheHistoryWindow()
     QFETCH(Qt::KeyboardModifiers, modifiers);
     // Opened from the history window, as the program does, which the same keys
     // close too.
-    HistoryWindow history;
+    HistoryWindow history(historyWindowParts());
     history.show();
     QVERIFY(QTest::qWaitForWindowExposed(&history));
     auto *statistics = new StatisticsWindow(&history);

@@ -1,6 +1,7 @@
 // The history window on screens of several sizes: its default size where it
 // fits, the screen's available area where it does not.
 
+#include "app/window_composer.h"
 #include "history/history_window.h"
 
 #include "tests/support/test_support.h"
@@ -53,7 +54,7 @@ void TestHistoryWindowFit::fitsTheScreen()
             target = candidate;
     }
     QVERIFY(target);
-    HistoryWindow window;
+    HistoryWindow window(historyWindowParts());
     window.move(target->geometry().topLeft() + QPoint(300, 200));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

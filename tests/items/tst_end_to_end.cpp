@@ -3,6 +3,7 @@
 // checked out there, and the record found in the month file and the history
 // window.
 
+#include "app/window_composer.h"
 #include "billing/checkout_window.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
@@ -140,7 +141,7 @@ void TestEndToEnd::addTimeSwitchAndCheckOut()
 {
     setFixedCurrentDateTime(kStart);
     m_storage = std::make_unique<TestStorage>(kStart);
-    m_main = std::make_unique<MainWindow>();
+    m_main = std::make_unique<MainWindow>(mainWindowOpeners());
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
 

@@ -2,6 +2,7 @@
 // nothing is cut off by its control or by the window. With
 // KORAVEL_SCREENSHOT_DIR set, each window is also saved there as a picture.
 
+#include "app/window_composer.h"
 #include "billing/checkout_window.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
@@ -113,7 +114,7 @@ std::unique_ptr<QWidget> TestWindowTextsFit::openWindow(const QString &which)
     }
     if (which == QStringLiteral("checkout")) {
         selectedItemName() = "A01";  // running 28 hours
-        return std::make_unique<CheckoutWindow>(nullptr);
+        return std::make_unique<CheckoutWindow>(nullptr, checkoutBillButtons());
     }
     if (which == QStringLiteral("switch")) {
         targetItemName() = "A01";
@@ -123,7 +124,7 @@ std::unique_ptr<QWidget> TestWindowTextsFit::openWindow(const QString &which)
         QTest::keyClick(combo, Qt::Key_Down);
         return window;
     }
-    auto history = std::make_unique<HistoryWindow>();
+    auto history = std::make_unique<HistoryWindow>(historyWindowParts());
     history->findChild<QListWidget *>(QStringLiteral("monthList"))->setCurrentRow(1);
     return history;
 }

@@ -1,3 +1,4 @@
+#include "app/window_composer.h"
 #include "billing/refresh_pass.h"
 #include "colouring/cell_colorizer.h"
 #include "foundation/codepage.h"
@@ -199,7 +200,7 @@ void TestItemAlerts::mainWindowTintsWarnsAndTellsTheNextFeeChange()
                           + section("S3", "使用中", startedMinutesAgo(60))
                           + section("S4", "空闲中", storedtext::kNone));
     setFixedCurrentDateTime(kNow);
-    MainWindow window;
+    MainWindow window(mainWindowOpeners());
     // Before any event is served, so no pass can come first.
     QSignalSpy notices(window.itemAlerts(), &ItemAlerts::noticeGiven);
     window.show();

@@ -1,3 +1,4 @@
+#include "app/window_composer.h"
 #include "colouring/cell_colorizer.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
@@ -190,7 +191,7 @@ void TestMainWindow::cleanup()
 
 void TestMainWindow::openWindow()
 {
-    m_window = std::make_unique<MainWindow>();
+    m_window = std::make_unique<MainWindow>(mainWindowOpeners());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }

@@ -1,5 +1,6 @@
 // The main window as a desktop window: resizing and the keyboard.
 
+#include "app/window_composer.h"
 #include "foundation/codepage.h"
 #include "foundation/files.h"
 #include "foundation/storage_paths.h"
@@ -126,7 +127,7 @@ void TestMainWindowDesktop::cleanup()
 
 void TestMainWindowDesktop::openWindow()
 {
-    m_window = std::make_unique<MainWindow>();
+    m_window = std::make_unique<MainWindow>(mainWindowOpeners());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     m_window->activateWindow();

@@ -1,3 +1,4 @@
+#include "app/window_composer.h"
 #include "foundation/codepage.h"
 #include "mainwindow/item_list_model.h"
 #include "mainwindow/main_window.h"
@@ -89,7 +90,7 @@ void TestMainWindowLayout::cleanup()
 
 std::unique_ptr<MainWindow> TestMainWindowLayout::openWindow()
 {
-    auto window = std::make_unique<MainWindow>();
+    auto window = std::make_unique<MainWindow>(mainWindowOpeners());
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         return nullptr;

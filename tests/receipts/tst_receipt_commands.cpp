@@ -1,3 +1,4 @@
+#include "app/window_composer.h"
 #include "billing/checkout_window.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
@@ -112,7 +113,7 @@ void TestReceiptCommands::openCheckout(const char *item)
 {
     setFixedCurrentDateTime(kCheckoutTime);
     selectedItemName() = gbk(item);
-    m_checkout = std::make_unique<CheckoutWindow>(nullptr);
+    m_checkout = std::make_unique<CheckoutWindow>(nullptr, checkoutBillButtons());
     m_checkout->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_checkout.get()));
 }
@@ -194,7 +195,7 @@ void TestReceiptCommands::aWindowWithoutABillOffersNeither()
 void TestReceiptCommands::historyRecordsOfferBothInTheirContextMenu()
 {
     writeFileBytes(directoryOfPath(storagePaths().historyFilePath) + "202507.WD.txt", gbk(kExampleLine));
-    HistoryWindow window;
+    HistoryWindow window(historyWindowParts());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.findChild<QListWidget *>(QStringLiteral("monthList"))->setCurrentRow(0);
