@@ -38,7 +38,7 @@ class StretchingColumn;
 // where, and as large as, it was closed last, its columns as wide (as
 // specified at the first start); a window wider than that gives the extra
 // width to the names. The other features' windows it opens come from
-// `openers`. Closing the window stops the refresh and closes the history
+// `openers`, never null. Closing the window stops the refresh and closes the history
 // windows it opened.
 class MainWindow : public QMainWindow {
     Q_OBJECT

@@ -34,7 +34,7 @@ public:
     // The program's settings, over `owner`; `alertsSaved` runs with the alert
     // settings once the operator has saved them.
     virtual void runPreferences(QWidget *owner, const std::function<void(const AlertSettings &)> &alertsSaved) = 0;
-    // A history window of its own, not yet shown; it deletes itself when
-    // closed.
+    // A history window of its own, not yet shown; the main window decides
+    // its lifetime.
     virtual QWidget *createHistoryWindow() = 0;
 };
