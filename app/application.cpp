@@ -4,6 +4,7 @@
 #include "app/translations.h"
 #include "app/window_composer.h"
 #include "foundation/codepage.h"
+#include "foundation/data_folder_access.h"
 #include "foundation/storage_paths.h"
 #include "instance/single_instance.h"
 #include "mainwindow/main_window.h"
@@ -115,6 +116,26 @@ bool agreesToMakeDataFolder(const QString &folder)
     return confirmBox(missingFolderQuestion(folder), kProgramTitle, nullptr);
 }
 
+// What the start-up could not do, once the window stands. A folder that
+// cannot be written says so first, and that nothing can be recorded; the
+// recovery, which must write, then failed for the same reason and is not
+// told apart.
+void tellStartUpProblems(const RecoveryReport &report, const QByteArray &folder, QWidget &window)
+{
+    if (!dataFolderTakesWrites(storagePaths())) {
+        warningBox(readOnlyDataFolderMessage(folder), window.windowTitle(), &window);
+        return;
+    }
+    const QString recovered = recoveryMessage(report);
+    if (recovered.isEmpty())
+        return;
+    // A recovery that failed is a warning; one that finished is news.
+    if (report.result)
+        informationBox(recovered, window.windowTitle(), &window);
+    else
+        warningBox(recovered, window.windowTitle(), &window);
+}
+
 } // namespace
 
 int runApplication(int argc, char *argv[])
@@ -151,8 +172,7 @@ int runApplication(int argc, char *argv[])
     if (!claimStorageFolder(instance, folder))
         return 0;
     // Before the list is read: it then shows the finished checkouts as idle.
-    const QString recovered = recoveryMessage(
-            recoverStore(storagePaths().settingsFilePath, storagePaths().historyFilePath));
+    const RecoveryReport report = recoverStore(storagePaths().settingsFilePath, storagePaths().historyFilePath);
     MainWindow window(mainWindowOpeners());
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      [&window] { bringToFront(window); });
@@ -160,7 +180,6 @@ int runApplication(int argc, char *argv[])
     // The icon's drawings are read once the window is on its way: it comes
     // up sooner, and takes the icon a moment later like any other change.
     QTimer::singleShot(0, &window, [] { QApplication::setWindowIcon(appIcon()); });
-    if (!recovered.isEmpty())
-        informationBox(recovered, window.windowTitle(), &window);
+    tellStartUpProblems(report, folder, window);
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "database/database_uri.h"
 #include "foundation/codepage.h"
 #include "foundation/storage_paths.h"
 
@@ -15,14 +16,14 @@ constexpr int kRefusedExitCode = 2;
 
 CommandLineRequest refuseFolder(const QString &reason)
 {
-    return {CommandLineRequest::RefuseFolder, reason, {}, false};
+    return {CommandLineRequest::RefuseFolder, reason, {}, false, {}};
 }
 
 // A refused argument is followed by the usage, so the operator sees at once
 // what the program takes.
 CommandLineRequest refuseArguments(const QString &reason, const QString &usage)
 {
-    return {CommandLineRequest::Refuse, reason + QStringLiteral("\n\n") + usage, {}, false};
+    return {CommandLineRequest::Refuse, reason + QStringLiteral("\n\n") + usage, {}, false, {}};
 }
 
 QString asTyped(const QString &optionName)
@@ -64,7 +65,19 @@ CommandLineRequest runIn(const QString &argument)
         return refuseFolder(QStringLiteral("“%1”不是文件夹，不能用作数据文件夹。").arg(folder));
     if (!info.exists() && !nearestExisting(folder).isDir())
         return refuseFolder(QStringLiteral("无法创建数据文件夹“%1”。").arg(folder));
-    return {CommandLineRequest::Run, {}, gbkFolder, !info.exists()};
+    return {CommandLineRequest::Run, {}, gbkFolder, !info.exists(), {}};
+}
+
+// A Run keeping its data in the database of --store.
+CommandLineRequest runOn(const QString &argument, const QString &usage)
+{
+    DatabaseUri uri;
+    const Result parsed = parseDatabaseUri(argument.trimmed(), uri);
+    if (!parsed)
+        return refuseArguments(QStringLiteral("--store：") + parsed.message(), usage);
+    CommandLineRequest request;
+    request.storeUri = argument.trimmed();
+    return request;
 }
 
 bool takesAValue(const QString &qtOption)
@@ -101,6 +114,13 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
             QStringLiteral("把设置文件 ROOMSETTING.ini 和 History 文件夹放在 <文件夹> 中，而不是“文档”文件夹中。"),
             QStringLiteral("文件夹"));
     parser.addOption(dataDir);
+    const QCommandLineOption store(
+            QStringLiteral("store"),
+            QStringLiteral("把项目和结账记录放在 PostgreSQL 数据库中，供多台电脑共用，例如 "
+                           "postgresql://前台@服务器:5432/场馆。密码不写在地址里，"
+                           "由 ~/.pgpass 或环境变量 PGPASSWORD 提供。不加此选项则使用数据文件夹。"),
+            QStringLiteral("地址"));
+    parser.addOption(store);
 
     if (!parser.parse(arguments)) {
         QStringList unknown;
@@ -116,13 +136,18 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
                                        .arg(parser.positionalArguments().join(QLatin1Char(' '))),
                                parser.helpText());
     if (parser.isSet(help))
-        return {CommandLineRequest::ShowHelp, parser.helpText(), {}, false};
+        return {CommandLineRequest::ShowHelp, parser.helpText(), {}, false, {}};
     if (parser.isSet(version)) {
         return {CommandLineRequest::ShowVersion,
                 QCoreApplication::applicationName() + QLatin1Char(' ')
                         + QCoreApplication::applicationVersion() + QLatin1Char('\n'),
-                {}, false};
+                {}, false, {}};
     }
+    if (parser.isSet(store) && parser.isSet(dataDir))
+        return refuseArguments(QStringLiteral("--store 与 --data-dir 不能同时使用：数据要么在数据库中，要么在数据文件夹中。"),
+                               parser.helpText());
+    if (parser.isSet(store))
+        return runOn(parser.value(store), parser.helpText());
     if (parser.isSet(dataDir))
         return runIn(parser.value(dataDir));
     return {};
@@ -146,7 +171,7 @@ CommandLineRequest settleDataFolder(const CommandLineRequest &request,
         shown.chop(1);
     if (!agreesToMake(QDir::toNativeSeparators(shown)))
         return {CommandLineRequest::Decline,
-                QStringLiteral("数据文件夹“%1”不存在，没有新建；程序没有启动。").arg(shown), {}, false};
+                QStringLiteral("数据文件夹“%1”不存在，没有新建；程序没有启动。").arg(shown), {}, false, {}};
     if (!ensureDirectory(request.dataFolder))
         return refuseFolder(QStringLiteral("无法创建数据文件夹“%1”。").arg(shown));
     CommandLineRequest made = request;

@@ -14,17 +14,22 @@
 // cannot be a storage folder) print `text`, in Chinese, to standard error and
 // end with status 2; RefuseFolder is also shown in a message box when a
 // display is there. Decline ends without starting, with status 0: the
-// operator did not want a missing data folder made.
+// operator did not want a missing data folder made. storeUri is the
+// database a Run is to keep its data in (--store), empty for the files.
 struct CommandLineRequest {
     enum Action { Run, ShowHelp, ShowVersion, Refuse, RefuseFolder, Decline };
     Action action = Run;
     QString text;
     QByteArray dataFolder;
     bool dataFolderMissing = false;
+    QString storeUri;
 };
 
 // Reads the arguments (the program's name first): --help (-h), --version
-// (-v) and --data-dir DIR. DIR may be relative to the working directory. An
+// (-v), --data-dir DIR and --store URI. DIR may be relative to the working
+// directory. A URI that database_uri.h refuses (a password in it included) is
+// refused with its reason, and so is --store together with --data-dir, since
+// the data is then in the database and not in any folder. An
 // unknown option or a stray argument is refused with "未知选项" or
 // "无法识别的参数" followed by the usage. A DIR that cannot be a storage folder
 // (a file, a folder below a file, a name GBK cannot hold) is refused, so the

@@ -1,5 +1,9 @@
 #include "billing/alert_phase.h"
 
+#include "foundation/codepage.h"
+
+#include <algorithm>
+
 AlertPhase alertPhaseFor(std::int64_t elapsedSeconds, std::int32_t periodMinutes,
                          const AlertSettings &settings)
 {
@@ -11,6 +15,33 @@ AlertPhase alertPhaseFor(std::int64_t elapsedSeconds, std::int32_t periodMinutes
     if (settings.leadMinutes > 0 && secondsLeft <= std::int64_t(settings.leadMinutes) * 60)
         return AlertPhase::EndingSoon;
     return AlertPhase::None;
+}
+
+std::int64_t alertMinutesFor(std::int64_t elapsedSeconds, std::int32_t periodMinutes, AlertPhase phase)
+{
+    const std::int64_t secondsLeft = std::int64_t(periodMinutes) * 60 - elapsedSeconds;
+    // Rounded up: 30 seconds left are "1 minute left", not 0.
+    const auto minutesBegun = [](std::int64_t seconds) { return std::max<std::int64_t>(1, (seconds + 59) / 60); };
+    switch (phase) {
+    case AlertPhase::EndingSoon:
+        return minutesBegun(secondsLeft);
+    case AlertPhase::Overtime:
+        return minutesBegun(-secondsLeft);
+    case AlertPhase::None:
+        break;
+    }
+    return 0;
+}
+
+QByteArray alertHintText(AlertPhase phase, std::int64_t minutes)
+{
+    // Converted once: the refresh pass asks for a hint every second.
+    static const QByteArray left = gbkFromUtf8("还剩 ");
+    static const QByteArray over = gbkFromUtf8("已超时 ");
+    static const QByteArray unit = gbkFromUtf8(" 分钟");
+    if (phase == AlertPhase::None)
+        return {};
+    return (phase == AlertPhase::EndingSoon ? left : over) + QByteArray::number(minutes) + unit;
 }
 
 QList<AlertNotice> AlertAnnouncer::observe(const QList<AlertObservation> &running)

@@ -32,6 +32,15 @@ enum class AlertPhase {
 AlertPhase alertPhaseFor(std::int64_t elapsedSeconds, std::int32_t periodMinutes,
                          const AlertSettings &settings);
 
+// The whole minutes a warning speaks of: for EndingSoon those left until the
+// period ends, for Overtime those past its end, a minute begun counting as
+// one (so neither phase ever says 0); 0 for None.
+std::int64_t alertMinutesFor(std::int64_t elapsedSeconds, std::int32_t periodMinutes, AlertPhase phase);
+
+// The row's hint in GBK: "还剩 N 分钟" while the period is ending, "已超时 N
+// 分钟" in overtime (N from alertMinutesFor); empty for None.
+QByteArray alertHintText(AlertPhase phase, std::int64_t minutes);
+
 // One warning to give.
 struct AlertNotice {
     QByteArray itemName;

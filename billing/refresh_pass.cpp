@@ -82,7 +82,16 @@ RefreshPassResult computeRefreshPass(const QList<RefreshRow> &rows, const IniSna
         }
         RefreshRowTexts texts{true, listDurationText(splitDuration(realToInt(seconds))), known.fee};
         texts.feeHint = known.feeHint;
-        texts.alertPhase = alertPhaseFor(static_cast<std::int64_t>(seconds), known.tariff.initialPeriod, alerts);
+        const auto wholeSeconds = static_cast<std::int64_t>(seconds);
+        texts.alertPhase = alertPhaseFor(wholeSeconds, known.tariff.initialPeriod, alerts);
+        // The hint's text changes once a minute: made again only then.
+        const std::int64_t alertMinutes = alertMinutesFor(wholeSeconds, known.tariff.initialPeriod, texts.alertPhase);
+        if (known.alertPhase != texts.alertPhase || known.alertMinutes != alertMinutes) {
+            known.alertPhase = texts.alertPhase;
+            known.alertMinutes = alertMinutes;
+            known.alertHint = alertHintText(texts.alertPhase, alertMinutes);
+        }
+        texts.alertHint = known.alertHint;
         result.rows.append(texts);
     }
     const auto count = std::int32_t(rows.size());

@@ -38,6 +38,7 @@ struct RefreshRowTexts {
     QByteArray fee;       // total fee of the elapsed whole minutes
     QByteArray feeHint = {};  // nextFeeChangeText; empty without a readable start time
     AlertPhase alertPhase = AlertPhase::None;
+    QByteArray alertHint = {};  // alertHintText of the phase; empty for None
     bool operator==(const RefreshRowTexts &) const = default;
 };
 
@@ -74,6 +75,9 @@ private:
         std::int32_t minutes = 0;
         QByteArray fee;      // of `minutes`
         QByteArray feeHint;  // of `minutes`
+        AlertPhase alertPhase = AlertPhase::None;
+        std::int64_t alertMinutes = 0;
+        QByteArray alertHint;  // of alertPhase and alertMinutes
         bool remembers(const RefreshRow &row) const
         {
             return filled && name == row.name && startText == row.startTime;

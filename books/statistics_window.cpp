@@ -6,6 +6,7 @@
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
 #include "foundation/storage_paths.h"
+#include "widgets/background_read.h"
 #include "widgets/screen_fit.h"
 #include "widgets/ui_fonts.h"
 #include "widgets/window_keys.h"
@@ -208,12 +209,16 @@ void StatisticsWindow::buildLayout()
     m_exportButton->setObjectName(QStringLiteral("exportButton"));
     m_statusLabel = new QLabel(this);
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    m_reads = new BackgroundRead(this);
+    auto *busy = new BusyIndicator(*m_reads, this);
+    busy->setMaximumWidth(160);
 
     auto *top = new QHBoxLayout;
     top->addWidget(chooserLabel);
     top->addWidget(m_periodChooser);
     top->addWidget(m_todayButton);
     top->addSpacing(16);
+    top->addWidget(busy);
     top->addWidget(m_statusLabel, 1);
     top->addWidget(m_exportButton);
 
@@ -383,26 +388,18 @@ void StatisticsWindow::showPeriod(const BooksPeriod &period)
 void StatisticsWindow::computeChosenPeriod()
 {
     const BooksPeriod period = chosenPeriod();
-    const quint64 request = ++m_latestRequest;
     m_statusLabel->setText(QStringLiteral("正在统计……"));
     m_exportButton->setEnabled(false);
-    // A year of busy months takes seconds to read.
-    QThread *worker = QThread::create([this, period, request, folder = m_historyFolder] {
-        const Books books = tallyPeriod(period, folder);
-        QMetaObject::invokeMethod(
-                this, [this, request, period, books] { showBooks(request, period, books); },
-                Qt::QueuedConnection);
+    // A year of busy months takes seconds to read; only the latest choice
+    // is shown.
+    m_reads->start([this, period, folder = m_historyFolder]() -> std::function<void()> {
+        Books books = tallyPeriod(period, folder);
+        return [this, period, books = std::move(books)] { showBooks(period, books); };
     });
-    worker->setParent(this);
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
 }
 
-void StatisticsWindow::showBooks(quint64 request, const BooksPeriod &period, const Books &books)
+void StatisticsWindow::showBooks(const BooksPeriod &period, const Books &books)
 {
-    // An earlier choice that took longer must not replace a later one.
-    if (request != m_latestRequest)
-        return;
     m_shownPeriod = period;
     showTotals(books);
     if (period.kind == BooksPeriod::Kind::Year)

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class BackgroundRead;
 class ItemTakingsModel;
 class PeriodTakingsModel;
 class QBarSeries;
@@ -28,7 +29,8 @@ class QTableView;
 // included, each bar telling its figures on hover, "本期没有结账记录" over
 // the chart of a period without checkouts, how many lines could not be
 // counted, and exports both tables to one CSV file. The figures are computed
-// off the GUI thread; only the latest choice is shown. Non-modal; Esc and
+// off the GUI thread, one choice at a time, with a busy bar and cursor while
+// they are; only the latest choice is shown. Non-modal; Esc and
 // Ctrl+W close it. Opens at 1100 x 760, or as much of that as fits in its
 // screen's available area. Waits for a computation still running when it
 // goes.
@@ -64,7 +66,7 @@ private:
     int chooserIndexOf(const BooksPeriod &period) const;
     BooksPeriod chosenPeriod() const;
     void computeChosenPeriod();
-    void showBooks(quint64 request, const BooksPeriod &period, const Books &books);
+    void showBooks(const BooksPeriod &period, const Books &books);
     void showTotals(const Books &books);
     void showChart(const BooksPeriod &period, const Books &books);
     void showBarTip(bool hovered, int bar);
@@ -91,6 +93,6 @@ private:
     QLabel *m_emptyNote = nullptr;
     QStringList m_barTips;
     bool m_fitted = false;
-    quint64 m_latestRequest = 0;
+    BackgroundRead *m_reads = nullptr;
     BooksPeriod m_shownPeriod;
 };

@@ -20,11 +20,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const auto colors = m_colorizer.cellColors(index.row(), index.column());
-        if (!colors)
-            return;
-        option->backgroundBrush = colorFromRef(colors->background);
-        option->palette.setColor(QPalette::Text, colorFromRef(colors->text));
+        m_colorizer.dressCell(option, index);
     }
 
 private:
@@ -79,6 +75,15 @@ std::optional<CellColors> CellColorizer::cellColors(int row, int column) const
     if (found == m_colors.constEnd())
         return std::nullopt;
     return *found;
+}
+
+void CellColorizer::dressCell(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    const auto colors = cellColors(index.row(), index.column());
+    if (!colors)
+        return;
+    option->backgroundBrush = colorFromRef(colors->background);
+    option->palette.setColor(QPalette::Text, colorFromRef(colors->text));
 }
 
 void CellColorizer::destroy()

@@ -10,6 +10,8 @@
 class QAbstractItemDelegate;
 class QAbstractItemView;
 class QColor;
+class QModelIndex;
+class QStyleOptionViewItem;
 class QWidget;
 
 // A colour as the data files and callers give it: red in the low byte, then
@@ -52,6 +54,10 @@ public:
     void removeCellColors(int row, int column);
     // The stored colours of a cell; nullopt when it has none.
     std::optional<CellColors> cellColors(int row, int column) const;
+    // Puts the cell's stored colours, if any, into the option a delegate
+    // draws it with: for a column that has a delegate of its own, which the
+    // list asks instead of the one attach() installs.
+    void dressCell(QStyleOptionViewItem *option, const QModelIndex &index) const;
     // Gives the list its own drawing back and forgets every colour. Safe to
     // call twice, and after the list is gone.
     void destroy();

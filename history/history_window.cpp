@@ -7,6 +7,7 @@
 #include "history/history_records.h"
 #include "history/history_table_model.h"
 #include "widgets/anchor_layout.h"
+#include "widgets/background_read.h"
 #include "widgets/screen_fit.h"
 #include "widgets/ui_fonts.h"
 #include "widgets/window_keys.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTableView>
-#include <QThread>
 
 namespace {
 
@@ -59,10 +59,9 @@ void HistoryWindow::showEvent(QShowEvent *event)
 
 HistoryWindow::~HistoryWindow()
 {
-    // A reader still running posts its result to this window; it must end
+    // A read still running posts its result to this window; it must end
     // before the window goes.
-    for (QThread *reader : findChildren<QThread *>(Qt::FindDirectChildrenOnly))
-        reader->wait();
+    delete m_reads;
 }
 
 void HistoryWindow::buildLayout(const HistoryWindowParts &parts)
@@ -118,6 +117,11 @@ void HistoryWindow::buildLayout(const HistoryWindowParts &parts)
     m_unreadableLabel->setFont(uiFont(12));
     m_unreadableLabel->hide();
 
+    // Where the note goes, while a month is being read.
+    m_reads = new BackgroundRead(this);
+    auto *busy = new BusyIndicator(*m_reads, this);
+    layout->addAnchored(busy, QRect(10, 638, 140, 22), Qt::LeftEdge | Qt::BottomEdge);
+
     // Search, statistics and export in the free space under the month list;
     // the count shows the rows the search lets through.
     m_books = parts.makePanel(m_table, this);
@@ -152,26 +156,19 @@ void HistoryWindow::showChosenMonth()
         return;
     const QByteArray path = chosen.first()->data(Qt::UserRole).toByteArray();
     m_books->setMonthFile(path);
-    const quint64 request = ++m_latestRequest;
+    // The note of the month shown would sit under the busy bar.
+    m_unreadableLabel->hide();
     // A month of a hundred thousand records, or a file on a slow disk, takes
-    // a noticeable time to read.
-    QThread *reader = QThread::create([this, path, request] {
+    // a noticeable time to read; only the latest choice is shown.
+    m_reads->start([this, path]() -> std::function<void()> {
         HistoryRecords records;
-        const QString failure = readHistoryRecords(path, records).message();
-        QMetaObject::invokeMethod(
-                this, [this, request, records, failure] { showRecords(request, records, failure); },
-                Qt::QueuedConnection);
+        QString failure = readHistoryRecords(path, records).message();
+        return [this, records = std::move(records), failure = std::move(failure)] { showRecords(records, failure); };
     });
-    reader->setParent(this);
-    connect(reader, &QThread::finished, reader, &QObject::deleteLater);
-    reader->start();
 }
 
-void HistoryWindow::showRecords(quint64 request, const HistoryRecords &records, const QString &failure)
+void HistoryWindow::showRecords(const HistoryRecords &records, const QString &failure)
 {
-    // An earlier choice that took longer to read must not replace a later one.
-    if (request != m_latestRequest)
-        return;
     const QString note = readingNote(records, failure);
     m_unreadableLabel->setText(note);
     m_unreadableLabel->setVisible(!note.isEmpty());

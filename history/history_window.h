@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class BackgroundRead;
 class QAbstractItemView;
 class QLabel;
 class QListWidget;
@@ -27,8 +28,9 @@ struct HistoryWindowParts {
 // shows its records in the table with their count, and below the count how
 // many lines could not be read when a damaged file has any, or why the file
 // could not be read at all. The file is read off the
-// GUI thread, so the program stays usable while a long month loads; the
-// records appear when it is read, and only the latest choice is shown. The
+// GUI thread, so the program stays usable while a long month loads, with a
+// busy bar under the count and the busy cursor meanwhile; the records
+// appear when it is read, and only the latest choice is shown. The
 // list of months is made when the window is built. Only reads; non-modal, the
 // owner decides its lifetime. It opens at its default size where the screen
 // has room and otherwise fits the screen; the table follows its size. Esc and
@@ -47,7 +49,7 @@ private:
     void buildLayout(const HistoryWindowParts &parts);
     void fillMonthList();
     void showChosenMonth();
-    void showRecords(quint64 request, const HistoryRecords &records, const QString &failure);
+    void showRecords(const HistoryRecords &records, const QString &failure);
 
     QListWidget *m_monthList = nullptr;
     QTableView *m_table = nullptr;
@@ -55,6 +57,6 @@ private:
     QLabel *m_unreadableLabel = nullptr;
     HistoryTableModel *m_model = nullptr;
     HistoryPanel *m_books = nullptr;
-    quint64 m_latestRequest = 0;
+    BackgroundRead *m_reads = nullptr;
     bool m_fitted = false;
 };

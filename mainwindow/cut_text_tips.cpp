@@ -6,6 +6,18 @@
 #include <QStyle>
 #include <QToolTip>
 
+CutTextTips::CutTextTips(QObject *parent, Dressing dressing)
+    : QStyledItemDelegate(parent), m_dressing(std::move(dressing))
+{
+}
+
+void CutTextTips::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (m_dressing)
+        m_dressing(option, index);
+}
+
 bool CutTextTips::isCut(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem cell = option;

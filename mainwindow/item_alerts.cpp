@@ -13,13 +13,6 @@
 
 namespace {
 
-constexpr ColorRef rgbRef(ColorRef red, ColorRef green, ColorRef blue)
-{
-    return red | (green << 8) | (blue << 16);
-}
-
-constexpr ColorRef kEndingSoonAmber = rgbRef(255, 204, 0);
-constexpr ColorRef kOvertimeOrange = rgbRef(255, 140, 0);
 constexpr int kNoticeMs = 10000;
 
 constexpr qsizetype kMostSeparateNotices = 3;
@@ -117,7 +110,7 @@ void ItemAlerts::tintRow(int row, AlertPhase phase)
             m_colorizer.removeCellColors(row, ItemListModel::Name);
         return;
     }
-    const CellColors wanted{kBlack, phase == AlertPhase::Overtime ? kOvertimeOrange : kEndingSoonAmber};
+    const CellColors wanted = phase == AlertPhase::Overtime ? kOvertimeTint : kEndingSoonTint;
     // Every setting repaints the list; a second of the same phase need not.
     if (current != wanted)
         m_colorizer.setCellColors(row, ItemListModel::Name, wanted.text, wanted.background);
@@ -127,7 +120,11 @@ void ItemAlerts::notify(const QString &message)
 {
     const QString title = QStringLiteral("计时提醒");
     emit noticeGiven(title, message);
-    if (!QSystemTrayIcon::isSystemTrayAvailable() || !m_window)
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        emit noticeUntold(message);
+        return;
+    }
+    if (!m_window)
         return;
     if (!m_tray) {
         m_tray = new QSystemTrayIcon(m_window->style()->standardIcon(QStyle::SP_MessageBoxInformation), this);

@@ -2,6 +2,8 @@
 
 #include "billing/alert_phase.h"
 #include "billing/refresh_pass.h"
+#include "colouring/cell_colorizer.h"
+#include "colouring/contrast.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,17 +13,25 @@
 #include <optional>
 #include <utility>
 
-class CellColorizer;
 class ItemListModel;
 class QSystemTrayIcon;
 class QWidget;
 
+// The tints of a running row's name cell: amber with black text while its
+// period is about to end, deep red with white text in overtime. They differ
+// in brightness as well as in hue, from each other and from a plain row's
+// white, so that an operator who cannot tell the hues apart still can the
+// tints; both texts stay readable on them.
+inline constexpr CellColors kEndingSoonTint{kBlack, colorRef(240, 150, 0)};
+inline constexpr CellColors kOvertimeTint{kWhite, colorRef(170, 20, 30)};
+
 // The warning before an initial period ends, as the main window shows it:
-// the name cell of a running row tinted amber while its period is about to
-// end and orange in overtime (the status cell keeps its own colours), and
+// the name cell of a running row tinted (the status cell keeps its own
+// colours) with the minutes left or over as its tooltip, and
 // once per use and phase a desktop notification where the desktop has a
-// tray; a pass that finds more than three warnings due gives one notification
-// that counts them. Never takes the focus. GUI thread only.
+// tray (where there is none, noticeUntold asks the window to show it); a
+// pass that finds more than three warnings due gives one notification that
+// counts them. Never takes the focus. GUI thread only.
 class ItemAlerts : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +51,9 @@ public:
 signals:
     // A notification given (also when no tray can show it).
     void noticeGiven(const QString &title, const QString &message);
+    // The same notification when the desktop has no tray to show it, so the
+    // window shows it itself.
+    void noticeUntold(const QString &message);
 
 private:
     using UseKey = std::pair<QByteArray, QByteArray>;  // item, start time

@@ -32,7 +32,7 @@ void ItemListModel::reload(QList<RowTexts> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
-    m_feeHints = QList<QByteArray>(m_rows.size());
+    m_hints = QList<RowHints>(m_rows.size());
     m_writtenInPlace.clear();
     ++m_generation;
     endResetModel();
@@ -65,12 +65,12 @@ void ItemListModel::update(QList<RowTexts> rows)
     if (oldCount > newCount) {
         beginRemoveRows({}, int(middleEnd), int(middleEnd + oldCount - newCount - 1));
         m_rows.remove(middleEnd, oldCount - newCount);
-        m_feeHints.remove(middleEnd, oldCount - newCount);
+        m_hints.remove(middleEnd, oldCount - newCount);
         endRemoveRows();
     } else if (newCount > oldCount) {
         beginInsertRows({}, int(middleEnd), int(middleEnd + newCount - oldCount - 1));
         m_rows.insert(middleEnd, newCount - oldCount, RowTexts{});
-        m_feeHints.insert(middleEnd, newCount - oldCount, QByteArray());
+        m_hints.insert(middleEnd, newCount - oldCount, RowHints{});
         for (qsizetype row = middleEnd; row < middleEnd + newCount - oldCount; ++row)
             m_rows[row] = rows[row];
         endInsertRows();
@@ -92,8 +92,8 @@ void ItemListModel::update(QList<RowTexts> rows)
             continue;
         }
         m_rows[row] = std::move(rows[row]);
-        // A hint of the row's former use would be wrong until the next pass.
-        m_feeHints[row].clear();
+        // Hints of the row's former use would be wrong until the next pass.
+        m_hints[row] = RowHints{};
         if (runStart < 0)
             runStart = row;
     }
@@ -144,11 +144,19 @@ bool ItemListModel::applyRefresh(std::uint64_t generation, const RefreshPassResu
     qsizetype first = -1;
     qsizetype last = -1;
     bool hintChanged = false;
+    qsizetype firstAlert = -1;
+    qsizetype lastAlert = -1;
     for (qsizetype row = 0; row < result.rows.size(); ++row) {
         const RefreshRowTexts &texts = result.rows[row];
+        // A row no longer running loses its alert tip with its tint.
+        if (replaceHint(m_hints[row].alert, texts.alertHint)) {
+            if (firstAlert < 0)
+                firstAlert = row;
+            lastAlert = row;
+        }
         if (!texts.running)
             continue;
-        const bool newHint = replaceFeeHint(row, texts.feeHint);
+        const bool newHint = replaceHint(m_hints[row].fee, texts.feeHint);
         hintChanged = hintChanged || newHint;
         RowTexts &cells = m_rows[row];
         if (!newHint && cells[Duration] == texts.duration && cells[Fee] == texts.fee)
@@ -159,6 +167,8 @@ bool ItemListModel::applyRefresh(std::uint64_t generation, const RefreshPassResu
             first = row;
         last = row;
     }
+    if (firstAlert >= 0)
+        emit dataChanged(index(int(firstAlert), Name), index(int(lastAlert), Name), {Qt::ToolTipRole});
     if (first < 0)
         return true;
     QList<int> roles{Qt::DisplayRole};
@@ -168,9 +178,8 @@ bool ItemListModel::applyRefresh(std::uint64_t generation, const RefreshPassResu
     return true;
 }
 
-bool ItemListModel::replaceFeeHint(qsizetype row, const QByteArray &hint)
+bool ItemListModel::replaceHint(QByteArray &current, const QByteArray &hint)
 {
-    QByteArray &current = m_feeHints[row];
     if (current == hint)
         return false;
     current = hint;
@@ -197,8 +206,10 @@ QVariant ItemListModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return int(kColumns[index.column()].alignment);
     case Qt::ToolTipRole:
-        if (index.column() == Fee && !m_feeHints[index.row()].isEmpty())
-            return gbkToUnicode(m_feeHints[index.row()]);
+        if (index.column() == Fee && !m_hints[index.row()].fee.isEmpty())
+            return gbkToUnicode(m_hints[index.row()].fee);
+        if (index.column() == Name && !m_hints[index.row()].alert.isEmpty())
+            return gbkToUnicode(m_hints[index.row()].alert);
         return {};
     default:
         return {};

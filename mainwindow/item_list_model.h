@@ -61,7 +61,9 @@ public:
     static QList<RefreshRow> refreshRowsOf(const QList<RowTexts> &rows);
     // Writes the duration and fee of the running rows, announced as one
     // dataChanged over the rows that changed, with the fee cell's tooltip
-    // (when the fee next changes) and ToolTipRole when one of those changed.
+    // (when the fee next changes) and ToolTipRole when one of those changed;
+    // and the name cell's tooltip of a row with an alert phase ("还剩 N 分钟"
+    // / "已超时 N 分钟"), announced for the name cells whose tip changed.
     // Returns false, writing nothing, when the rows were reloaded since the
     // snapshot was taken.
     bool applyRefresh(std::uint64_t generation, const RefreshPassResult &result);
@@ -73,11 +75,16 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
+    // Each row's tooltips as the last pass gave them.
+    struct RowHints {
+        QByteArray fee;
+        QByteArray alert;
+    };
     // Stores the row's hint; true when it differs from the one before.
-    bool replaceFeeHint(qsizetype row, const QByteArray &hint);
+    static bool replaceHint(QByteArray &current, const QByteArray &hint);
 
     QList<RowTexts> m_rows;
-    QList<QByteArray> m_feeHints;  // one per row; empty until a pass gives one
+    QList<RowHints> m_hints;  // one per row; empty until a pass gives them
     QList<int> m_writtenInPlace;
     std::uint64_t m_generation = 0;
 };

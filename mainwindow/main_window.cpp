@@ -2,6 +2,7 @@
 
 #include "billing/refresh_loop.h"
 #include "foundation/codepage.h"
+#include "foundation/data_folder_access.h"
 #include "foundation/datetime.h"
 #include "foundation/datetime_format.h"
 #include "foundation/file_change_watch.h"
@@ -138,6 +139,10 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowOpeners> openers, QWidget *pare
     m_colorizer.attach();
     m_alerts = new ItemAlerts(m_colorizer, *m_model, this);
     m_alerts->setSettings(loadPreferences().alerts);
+    // Without a tray the tint would be the only sign; the bar has one line.
+    connect(m_alerts, &ItemAlerts::noticeUntold, this, [this](QString message) {
+        showNotice(message.replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    });
     FirstListRead first = firstRead.get();
     m_settings = std::move(first.settings);
     m_rowBuilder = std::move(first.builder);
@@ -145,6 +150,7 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowOpeners> openers, QWidget *pare
         m_startUpFailure = first.read.message();
     else if (m_settings.hasRead())
         showSettings(std::move(first.rows));
+    showWhetherRecordable();
     startRefreshLoop();
     m_settingsWatch = new FileChangeWatch(storagePaths().settingsFilePath, this);
     connect(m_settingsWatch, &FileChangeWatch::changed, this, [this] {
@@ -159,6 +165,9 @@ MainWindow::~MainWindow()
     // The loop takes rows from this window; it must be gone before any part
     // of the window is.
     m_refreshLoop.reset();
+    // The list may still draw while it goes; its name column must not reach
+    // the colorizer either.
+    m_list->setItemDelegateForColumn(ItemListModel::Name, nullptr);
     m_colorizer.destroy();
 }
 
@@ -211,8 +220,12 @@ void MainWindow::buildList()
         header->resizeSection(column, kColumnWidths[column]);
     // Names are what a wider window is wanted for; the figures fit as they are.
     m_nameColumn = new StretchingColumn(m_list, ItemListModel::Name, kListGeometry.width());
-    // A name cut short ("豪华至尊总…") shows whole on hover.
-    m_list->setItemDelegateForColumn(ItemListModel::Name, new CutTextTips(m_list));
+    // A name cut short ("豪华至尊总…") shows whole on hover; its cell keeps
+    // the alert tints, which the list's own delegate would draw.
+    const auto dressName = [this](QStyleOptionViewItem *option, const QModelIndex &index) {
+        m_colorizer.dressCell(option, index);
+    };
+    m_list->setItemDelegateForColumn(ItemListModel::Name, new CutTextTips(m_list, dressName));
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         popUpListMenu(m_list->viewport()->mapToGlobal(pos));
@@ -241,6 +254,15 @@ void MainWindow::buildStatusBar()
     m_notice->setMinimumWidth(0);
     m_notice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->addWidget(m_notice, 1);
+    // Also additive, and hidden while the folder can be written: the bar
+    // then looks as it always did.
+    m_readOnlyNote = new QLabel(readOnlyDataFolderNote(), bar);
+    m_readOnlyNote->setObjectName(QStringLiteral("readOnlyNote"));
+    m_readOnlyNote->setFont(uiFont(kButtonFontPixels));
+    m_readOnlyNote->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    m_readOnlyNote->setToolTip(readOnlyDataFolderMessage(directoryOfPath(storagePaths().settingsFilePath)));
+    m_readOnlyNote->hide();
+    bar->addPermanentWidget(m_readOnlyNote);
     m_noticeTimer = new QTimer(this);
     m_noticeTimer->setSingleShot(true);
     m_noticeTimer->setInterval(kNoticeMilliseconds);
@@ -278,6 +300,8 @@ void MainWindow::startRefreshLoop()
     m_refreshLoop = std::make_unique<RefreshLoop>(
         this,
         [this] {
+            // Every second, also when a pass over idle rows shows nothing.
+            showWhetherRecordable();
             RefreshRows rows = m_model->refreshRows();
             rows.alerts = m_alerts->settings();
             rows.settingsContent = m_settings.content();
@@ -299,6 +323,11 @@ void MainWindow::applyRefresh(std::uint64_t generation, const RefreshPassResult 
     m_statusParts[kItemCountPart]->setText(gbkToUnicode(result.itemCount));
     m_statusParts[kIdleCountPart]->setText(gbkToUnicode(result.idleCount));
     m_statusParts[kInUseCountPart]->setText(gbkToUnicode(result.inUseCount));
+}
+
+void MainWindow::showWhetherRecordable()
+{
+    m_readOnlyNote->setVisible(!dataFolderTakesWrites(storagePaths()));
 }
 
 void MainWindow::reloadItemList()
@@ -520,6 +549,8 @@ void MainWindow::openPreferences()
 
 void MainWindow::showFailure(const QString &message)
 {
+    // A command that failed may have found the folder read-only.
+    showWhetherRecordable();
     warningBox(message, windowTitle(), this);
 }
 

@@ -73,6 +73,10 @@ public:
     void showNotice(const QString &text);
     QLabel *noticeLabel() const { return m_notice; }
     static constexpr int kNoticeMilliseconds = 15000;
+    // At the status bar's right end while the data folder cannot be written
+    // (nothing can be recorded), hidden otherwise; looked at on every pass
+    // of the live refresh and whenever a command fails.
+    QLabel *readOnlyNote() const { return m_readOnlyNote; }
 
     // The selected row, or -1.
     int selectedRow() const;
@@ -129,6 +133,7 @@ private:
     // The row's item as the list shows it: what a command checks it against.
     SeenItem seenItemOfRow(int row) const;
     void showFailure(const QString &message);
+    void showWhetherRecordable();
 
     std::unique_ptr<MainWindowOpeners> m_openers;
     CellColorizer m_colorizer;
@@ -141,6 +146,7 @@ private:
     std::array<QLabel *, 6> m_statusParts{};
     QLabel *m_notice = nullptr;
     QTimer *m_noticeTimer = nullptr;
+    QLabel *m_readOnlyNote = nullptr;
     QList<QPointer<QWidget>> m_historyWindows;
     std::unique_ptr<RefreshLoop> m_refreshLoop;
     SettingsReader m_settings;

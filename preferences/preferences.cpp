@@ -1,5 +1,6 @@
 #include "preferences/preferences.h"
 
+#include "database/database_uri.h"
 #include "foundation/codepage.h"
 
 #include <QSettings>
@@ -13,6 +14,7 @@ const QString kFooterKey = QStringLiteral("receipt/footer");
 const QString kPaperKey = QStringLiteral("receipt/paper");
 const QString kAlertEnabledKey = QStringLiteral("alert/enabled");
 const QString kAlertLeadKey = QStringLiteral("alert/leadMinutes");
+const QString kStoreUriKey = QStringLiteral("store/uri");
 
 struct PaperName {
     ReceiptPaper paper;
@@ -96,6 +98,7 @@ Preferences loadPreferences()
     preferences.receiptFooter = readText(file, kFooterKey);
     preferences.paper = readPaper(file);
     preferences.alerts = readAlerts(file);
+    preferences.storeUri = file.value(kStoreUriKey).toString();
     return preferences;
 }
 
@@ -109,6 +112,12 @@ Result savePreferences(const Preferences &preferences)
     }
     if (hasLineBreak(preferences.venueName) || hasLineBreak(preferences.receiptFooter))
         return Result::failure(QStringLiteral("场所名称和小票页脚只能是一行文字，设置未保存。"));
+    const QString storeUri = preferences.storeUri.trimmed();
+    if (!storeUri.isEmpty()) {
+        DatabaseUri uri;
+        if (const Result parsed = parseDatabaseUri(storeUri, uri); !parsed)
+            return Result::failure(parsed.message() + QStringLiteral("设置未保存。"));
+    }
 
     QSettings file = openPreferencesFile();
     file.setValue(kVenueNameKey, gbkToUnicode(preferences.venueName));
@@ -116,6 +125,10 @@ Result savePreferences(const Preferences &preferences)
     file.setValue(kPaperKey, paperName(preferences.paper));
     file.setValue(kAlertEnabledKey, preferences.alerts.enabled);
     file.setValue(kAlertLeadKey, preferences.alerts.leadMinutes);
+    if (storeUri.isEmpty())
+        file.remove(kStoreUriKey);
+    else
+        file.setValue(kStoreUriKey, storeUri);
     // One sync writes all of them at once.
     file.sync();
     switch (file.status()) {

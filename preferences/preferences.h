@@ -23,6 +23,10 @@ struct Preferences {
     QByteArray receiptFooter;  // GBK; empty: no footer
     ReceiptPaper paper = ReceiptPaper::Roll58mm;
     AlertSettings alerts;
+    // The shared database the data lives in (a postgresql:// URI, see
+    // database/database_uri.h; never with a password); empty: the files of
+    // the data folder. Read as stored; taken at the next start.
+    QString storeUri;
     bool operator==(const Preferences &) const = default;
 };
 
@@ -39,6 +43,7 @@ QString preferencesFilePath();
 Preferences loadPreferences();
 
 // Writes every preference in one atomic replacement of the file. Refuses
-// leads outside the range and texts with line breaks; the file is then
-// untouched. The message names the file and the reason.
+// leads outside the range, texts with line breaks and a store URI that does
+// not read (one holding a password included: passwords are never stored);
+// the file is then untouched. The URI is kept without surrounding blanks. The message names the file and the reason.
 Result savePreferences(const Preferences &preferences);

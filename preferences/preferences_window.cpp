@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kFontPixels = 14;
 constexpr int kTextMaxLength = 60;
+constexpr int kStoreUriMaxLength = 1000;
 
 struct PaperChoice {
     ReceiptPaper paper;
@@ -65,12 +66,21 @@ void PreferencesWindow::buildLayout()
     m_leadBox->setSuffix(QStringLiteral(" 分钟"));
     connect(m_alertBox, &QCheckBox::toggled, m_leadBox, &QWidget::setEnabled);
 
+    m_storeEdit = addTextEdit(this, QStringLiteral("storeEdit"),
+                              QStringLiteral("留空则使用数据文件夹"));
+    m_storeEdit->setMaxLength(kStoreUriMaxLength);
+    m_storeEdit->setToolTip(QStringLiteral(
+        "多台电脑共用一个 PostgreSQL 数据库时填写，如 postgresql://前台@服务器/场馆；"
+        "重新启动本程序后生效。\n"
+        "密码不写在这里：请放在 ~/.pgpass 或环境变量 PGPASSWORD 中。"));
+
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("场所名称"), m_venueEdit);
     form->addRow(QStringLiteral("小票页脚"), m_footerEdit);
     form->addRow(QStringLiteral("小票纸宽"), m_paperBox);
     form->addRow(QString(), m_alertBox);
     form->addRow(QStringLiteral("提前提醒"), m_leadBox);
+    form->addRow(QStringLiteral("共用数据库"), m_storeEdit);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
@@ -93,6 +103,7 @@ void PreferencesWindow::showPreferences(const Preferences &preferences)
     m_alertBox->setChecked(preferences.alerts.enabled);
     m_leadBox->setEnabled(preferences.alerts.enabled);
     m_leadBox->setValue(preferences.alerts.leadMinutes);
+    m_storeEdit->setText(preferences.storeUri);
 }
 
 Preferences PreferencesWindow::shownPreferences() const
@@ -103,6 +114,7 @@ Preferences PreferencesWindow::shownPreferences() const
     preferences.paper = ReceiptPaper(m_paperBox->currentData().toInt());
     preferences.alerts.enabled = m_alertBox->isChecked();
     preferences.alerts.leadMinutes = m_leadBox->value();
+    preferences.storeUri = m_storeEdit->text().trimmed();
     return preferences;
 }
 

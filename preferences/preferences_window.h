@@ -10,7 +10,8 @@ class QLineEdit;
 class QSpinBox;
 
 // The "设置" window: the venue name, footer and paper width of receipts, and
-// the warning before an initial period ends. Shows the preferences as read
+// the warning before an initial period ends, and the shared database the
+// data lives in (taken at the next start). Shows the preferences as read
 // when it is built; "确定" saves them all at once and closes the window, or,
 // when they cannot be saved, tells the operator why and stays open with
 // everything typed. "取消" and closing change nothing.
@@ -36,4 +37,5 @@ private:
     QComboBox *m_paperBox = nullptr;
     QCheckBox *m_alertBox = nullptr;
     QSpinBox *m_leadBox = nullptr;
+    QLineEdit *m_storeEdit = nullptr;
 };

@@ -37,5 +37,7 @@ expect 2 "--data-dir <" offscreen --bogus
 expect 2 "未知选项：--bogus" none -platform offscreen --bogus
 expect 2 "无法识别的参数" none stray
 expect 2 "不是文件夹" none --data-dir "$scratch/a-file"
+expect 2 "不能含密码" none --store "postgresql://desk:secret@db/venue"
+expect 0 "--store <" none --help
 expect 0 "--data-dir <" none --help
 exit $failed

@@ -13,6 +13,7 @@ packages=(
     xvfb xauth xdotool imagemagick x11-utils
     qt6-qpa-plugins qt6-translations-l10n
     dpkg-dev file desktop-file-utils appstream lintian
+    postgresql libqt6sql6-psql libqt6sql6-sqlite
 )
 
 missing=()

@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "app/store_choice.h"
 #include "foundation/codepage.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,7 @@ private slots:
     void actions();
     void dataDirBecomesTheStorageFolder_data();
     void dataDirBecomesTheStorageFolder();
+    void storeNamesTheDatabase();
     void textOnlyRequestsNeedNoDisplay_data();
     void textOnlyRequestsNeedNoDisplay();
     void windowingOptionsAreLeftToQt_data();
@@ -80,6 +82,17 @@ void TestCommandLine::actions_data()
         << QStringList{QStringLiteral("--data-dir"), QStringLiteral("/dev/null/venue")}
         << CommandLineRequest::RefuseFolder << QStringLiteral("无法创建");
     // Stored as GBK, such a folder would be another one.
+    QTest::newRow("store with a password")
+        << QStringList{QStringLiteral("--store"), QStringLiteral("postgresql://desk:secret@db/venue")}
+        << CommandLineRequest::Refuse << QStringLiteral("不能含密码");
+    QTest::newRow("store not a URI") << QStringList{QStringLiteral("--store"), QStringLiteral("db/venue")}
+                                     << CommandLineRequest::Refuse << QStringLiteral("postgresql://");
+    QTest::newRow("store and data-dir")
+        << QStringList{QStringLiteral("--store"), QStringLiteral("postgresql://db/venue"),
+                       QStringLiteral("--data-dir"), QStringLiteral(".")}
+        << CommandLineRequest::Refuse << QStringLiteral("不能同时使用");
+    QTest::newRow("help names store") << QStringList{QStringLiteral("--help")} << CommandLineRequest::ShowHelp
+                                      << QStringLiteral("--store <");
     QTest::newRow("data-dir not GBK") << QStringList{QStringLiteral("--data-dir"), QStringLiteral("场地😀")}
                                       << CommandLineRequest::RefuseFolder << QStringLiteral("GBK");
 }
@@ -101,6 +114,30 @@ void TestCommandLine::actions()
     QCOMPARE(finishCommandLine(request),
              action == CommandLineRequest::Refuse || action == CommandLineRequest::RefuseFolder ? 2 : 0);
     QVERIFY(!QFileInfo::exists(m_dir.path() + QStringLiteral("/场地😀")));
+}
+
+// The database of --store, else the one of the preferences unless a data
+// folder is named, else the files.
+void TestCommandLine::storeNamesTheDatabase()
+{
+    const QString uri = QStringLiteral("postgresql://前台@db.example/场馆");
+    const CommandLineRequest onDatabase
+        = parseCommandLine({QStringLiteral("koravel"), QStringLiteral("--store"), QStringLiteral(" %1 ").arg(uri)});
+    QCOMPARE(onDatabase.action, CommandLineRequest::Run);
+    QCOMPARE(onDatabase.storeUri, uri);
+    QVERIFY(onDatabase.dataFolder.isEmpty());
+
+    Preferences preferences;
+    preferences.storeUri = QStringLiteral("postgresql://office/venue");
+    QCOMPARE(chosenStoreUri(onDatabase, preferences), uri);
+    const CommandLineRequest plain = parseCommandLine({QStringLiteral("koravel")});
+    QVERIFY(plain.storeUri.isEmpty());
+    QCOMPARE(chosenStoreUri(plain, preferences), preferences.storeUri);
+    QCOMPARE(chosenStoreUri(plain, Preferences{}), QString());
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    const CommandLineRequest inFolder
+        = parseCommandLine({QStringLiteral("koravel"), QStringLiteral("--data-dir"), QStringLiteral(".")});
+    QCOMPARE(chosenStoreUri(inFolder, preferences), QString());
 }
 
 void TestCommandLine::dataDirBecomesTheStorageFolder_data()

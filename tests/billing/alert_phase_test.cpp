@@ -1,4 +1,5 @@
 #include "billing/alert_phase.h"
+#include "foundation/codepage.h"
 
 #include "tests/foundation/case_names.h"
 
@@ -49,6 +50,43 @@ INSTANTIATE_TEST_SUITE_P(
                           AlertPhase::EndingSoon},
                 PhaseCase{"largest_period", 0, kMax32, kTenMinutes, AlertPhase::None}),
         caseName<PhaseCase>);
+
+struct MinutesCase {
+    const char *name;
+    std::int64_t elapsedSeconds;
+    std::int32_t periodMinutes;
+    AlertPhase phase;
+    std::int64_t minutes;
+    const char *hint;
+};
+
+void PrintTo(const MinutesCase &c, std::ostream *os) { *os << c.name; }
+
+class AlertMinutesTest : public testing::TestWithParam<MinutesCase> {};
+
+// The minutes a tinted row's hint tells: a minute begun counts whole, so the
+// hint never reads 0 while there is a warning.
+TEST_P(AlertMinutesTest, CountsTheMinutesBegun)
+{
+    const MinutesCase c = GetParam();
+    EXPECT_EQ(alertMinutesFor(c.elapsedSeconds, c.periodMinutes, c.phase), c.minutes);
+    EXPECT_EQ(alertHintText(c.phase, c.minutes), gbkFromUtf8(c.hint));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Minutes, AlertMinutesTest,
+        testing::Values(
+                MinutesCase{"lead_begins", 230 * 60, 240, AlertPhase::EndingSoon, 10, "还剩 10 分钟"},
+                MinutesCase{"a_second_into_the_lead", 230 * 60 + 1, 240, AlertPhase::EndingSoon, 10, "还剩 10 分钟"},
+                MinutesCase{"a_minute_left", 239 * 60, 240, AlertPhase::EndingSoon, 1, "还剩 1 分钟"},
+                MinutesCase{"last_second_of_the_period", 240 * 60, 240, AlertPhase::EndingSoon, 1, "还剩 1 分钟"},
+                MinutesCase{"overtime_begins", 240 * 60 + 1, 240, AlertPhase::Overtime, 1, "已超时 1 分钟"},
+                MinutesCase{"a_minute_over", 241 * 60, 240, AlertPhase::Overtime, 1, "已超时 1 分钟"},
+                MinutesCase{"into_the_second_minute", 241 * 60 + 1, 240, AlertPhase::Overtime, 2, "已超时 2 分钟"},
+                MinutesCase{"days_over", 5 * 86400, 240, AlertPhase::Overtime, 5 * 1440 - 240, "已超时 6960 分钟"},
+                MinutesCase{"largest_period", 0, kMax32, AlertPhase::EndingSoon, kMax32, "还剩 2147483647 分钟"},
+                MinutesCase{"no_warning", 240 * 60 + 1, 240, AlertPhase::None, 0, ""}),
+        caseName<MinutesCase>);
 
 AlertObservation use(const char *item, const char *start, AlertPhase phase)
 {

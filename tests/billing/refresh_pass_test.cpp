@@ -139,9 +139,12 @@ TEST(RefreshPassTest, RunningRowsTellTheNextFeeChangeAndTheAlertPhase)
     EXPECT_EQ(result.rows[0].alertPhase, AlertPhase::EndingSoon);
     EXPECT_EQ(result.rows[1].feeHint, gbk("下次加费：15:19:05 起 ￥14"));
     EXPECT_EQ(result.rows[1].alertPhase, AlertPhase::Overtime);
+    EXPECT_EQ(result.rows[0].alertHint, gbk("还剩 5 分钟"));
+    EXPECT_EQ(result.rows[1].alertHint, gbk("已超时 1 分钟"));
 
     const RefreshPassResult quiet = computeRefreshPass(rows, settings(), kNow, AlertSettings{false, 10});
     EXPECT_EQ(quiet.rows[0].alertPhase, AlertPhase::None);
+    EXPECT_TRUE(quiet.rows[0].alertHint.isEmpty());
     EXPECT_EQ(quiet.rows[0].feeHint, result.rows[0].feeHint);
 }
 

@@ -23,10 +23,12 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QValueAxis>
 
@@ -103,6 +105,7 @@ private slots:
     void exportWritesBothTablesAsPlainNumbers();
     void anEmptyHistoryGivesZeroes();
     void aBusyMonthsFiguresFitTheirPlaces();
+    void aLongReadRunsBesideTheWindowAndTheLatestChoiceWins();
     void escapeAndCtrlWCloseItAndNotTheHistoryWindow_data();
     void escapeAndCtrlWCloseItAndNotTheHistoryWindow();
 
@@ -458,6 +461,39 @@ void TestStatisticsWindow::aBusyMonthsFiguresFitTheirPlaces()
 }
 
 QTEST_MAIN(TestStatisticsWindow)
+// A year with a month of about 90,000 checkouts: the window keeps serving
+// events while it is read, shows that it is busy, and a choice made
+// meanwhile is the one shown, the year's figures never.
+void TestStatisticsWindow::aLongReadRunsBesideTheWindowAndTheLatestChoiceWins()
+{
+    writeFileBytes(historyFolder() + "202505.WD.txt", realisticMonth().repeated(40));
+    open();
+    auto *busy = m_window->findChild<QProgressBar *>(QStringLiteral("busyIndicator"));
+    QVERIFY(busy);
+    QVERIFY(!busy->isVisible());
+    auto *chooser = m_window->findChild<QComboBox *>(QStringLiteral("periodChooser"));
+    const qsizetype before = m_shown->count();
+
+    chooser->setCurrentIndex(chooser->findText(QStringLiteral("2025年")));
+    QVERIFY(busy->isVisible());
+    QCOMPARE(m_window->cursor().shape(), Qt::BusyCursor);
+    QCOMPARE(figure("statusLabel"), QStringLiteral("正在统计……"));
+    bool served = false;
+    qsizetype shownWhenServed = -1;
+    QTimer::singleShot(0, m_window.get(), [&] {
+        served = true;
+        shownWhenServed = m_shown->count();
+    });
+    QTRY_VERIFY(served);
+    QCOMPARE(shownWhenServed, before);
+
+    chooser->setCurrentIndex(chooser->findText(QStringLiteral("2025年06月")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_shown->count(), before + 1, 60000);
+    QCOMPARE(figure("revenueValue"), QStringLiteral("80 元"));
+    QVERIFY(!busy->isVisible());
+    QCOMPARE(m_window->cursor().shape(), Qt::ArrowCursor);
+}
+
 void TestStatisticsWindow::escapeAndCtrlWCloseItAndNotTheHistoryWindow_data()
 {
     QTest::addColumn<int>("key");

@@ -1,4 +1,5 @@
 #include "colouring/cell_colorizer.h"
+#include "colouring/contrast.h"
 
 #include <QStandardItemModel>
 #include <QTableView>
@@ -31,6 +32,8 @@ private slots:
     void drawsStoredColoursOnlyWhenAttached();
     void attachForgetsAndDestroyGivesTheListBack();
     void destroyAfterTheListIsGone();
+    void contrastFollowsTheWcagFormula_data();
+    void contrastFollowsTheWcagFormula();
 
 private:
     QStandardItemModel *m_model = nullptr;
@@ -144,6 +147,28 @@ void TestCellColorizer::destroyAfterTheListIsGone()
     m_view = nullptr;
     colours.setCellColors(1, 0, kBlack, kInUseGreen);
     colours.destroy();
+}
+
+void TestCellColorizer::contrastFollowsTheWcagFormula_data()
+{
+    QTest::addColumn<ColorRef>("first");
+    QTest::addColumn<ColorRef>("second");
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("black on white") << kBlack << kWhite << 21.0;
+    QTest::newRow("white on black") << kWhite << kBlack << 21.0;
+    QTest::newRow("same colour") << kInUseGreen << kInUseGreen << 1.0;
+    // Channels in their places: pure red and pure blue are far apart.
+    QTest::newRow("red on black") << colorRef(255, 0, 0) << kBlack << 5.252;
+    QTest::newRow("blue on black") << colorRef(0, 0, 255) << kBlack << 2.444;
+    QTest::newRow("mid grey on white") << colorRef(119, 119, 119) << kWhite << 4.478;
+}
+
+void TestCellColorizer::contrastFollowsTheWcagFormula()
+{
+    QFETCH(ColorRef, first);
+    QFETCH(ColorRef, second);
+    QFETCH(double, ratio);
+    QVERIFY2(qAbs(contrastRatio(first, second) - ratio) < 0.001, qPrintable(QString::number(contrastRatio(first, second))));
 }
 
 QTEST_MAIN(TestCellColorizer)

@@ -11,8 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -48,6 +50,7 @@ private slots:
     void aMonthFileThatIsGoneShowsNoRecords();
     void aMonthFileThatCannotBeReadSaysWhy();
     void anEmptyHistoryFolderGivesAnEmptyList();
+    void aLongMonthIsReadBesideTheWindowAndTheLatestChoiceWins();
     void escapeAndCtrlWCloseTheWindow_data();
     void escapeAndCtrlWCloseTheWindow();
 
@@ -284,6 +287,41 @@ void TestHistoryWindow::anEmptyHistoryFolderGivesAnEmptyList()
 }
 
 QTEST_MAIN(TestHistoryWindow)
+// A month of 100,000 records: the window keeps serving events while it is
+// read and shows that it is busy; a month chosen meanwhile is the one shown.
+void TestHistoryWindow::aLongMonthIsReadBesideTheWindowAndTheLatestChoiceWins()
+{
+    writeMonth("202506.WD.txt", gbk(kExampleLine));
+    writeMonth("202507.WD.txt", gbk(kExampleLine).repeated(100000));
+    openHistory();
+    auto *busy = m_window->findChild<QProgressBar *>(QStringLiteral("busyIndicator"));
+    QVERIFY(busy);
+    QVERIFY(!busy->isVisible());
+
+    choose(QStringLiteral("202507.WD"));
+    QVERIFY(busy->isVisible());
+    QCOMPARE(m_window->cursor().shape(), Qt::BusyCursor);
+    bool served = false;
+    QString countWhenServed;
+    QTimer::singleShot(0, m_window.get(), [&] {
+        served = true;
+        countWhenServed = countText();
+    });
+    QTRY_VERIFY(served);
+    QCOMPARE(countWhenServed, QStringLiteral("共 0 条记录"));
+    QTRY_COMPARE_WITH_TIMEOUT(countText(), QStringLiteral("共 100000 条记录"), 60000);
+    QVERIFY(!busy->isVisible());
+    QCOMPARE(m_window->cursor().shape(), Qt::ArrowCursor);
+
+    // Back to the long month, and on to June before it is read.
+    choose(QStringLiteral("202506.WD"));
+    QTRY_COMPARE(countText(), QStringLiteral("共 1 条记录"));
+    choose(QStringLiteral("202507.WD"));
+    choose(QStringLiteral("202506.WD"));
+    QTRY_VERIFY_WITH_TIMEOUT(!busy->isVisible(), 60000);
+    QCOMPARE(countText(), QStringLiteral("共 1 条记录"));
+}
+
 void TestHistoryWindow::escapeAndCtrlWCloseTheWindow_data()
 {
     QTest::addColumn<int>("key");

@@ -13,6 +13,7 @@
 #include "history/history_window.h"
 #include "items/item_editor_window.h"
 #include "items/switch_window.h"
+#include "mainwindow/item_alerts.h"
 #include "mainwindow/item_list_model.h"
 #include "mainwindow/main_window.h"
 #include "tests/items/gui_test_helpers.h"
@@ -22,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -144,6 +146,11 @@ void TestEndToEnd::addTimeSwitchAndCheckOut()
     m_main = std::make_unique<MainWindow>(mainWindowOpeners());
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    const QString screenshotFolder = qEnvironmentVariable("KORAVEL_SCREENSHOT_DIR");
+    // For the picture of the switch notice: B02's overtime warning would
+    // take its place in the status bar (there is no tray here).
+    if (!screenshotFolder.isEmpty())
+        m_main->itemAlerts()->setSettings(AlertSettings{false, 10});
 
     addItemWithDefaults(QStringLiteral("A01"));
     addItemWithDefaults(QStringLiteral("B02"));
@@ -167,6 +174,14 @@ void TestEndToEnd::addTimeSwitchAndCheckOut()
     // The tariffs moved too, and the status bar says so, beside the counts.
     QCOMPARE(m_main->noticeLabel()->text(), QStringLiteral("已把【A01】的计时移到【B02】；两个项目的收费标准已互换"));
     QVERIFY(m_main->noticeLabel()->geometry().left() >= m_main->statusPart(5)->geometry().right());
+    // With KORAVEL_SCREENSHOT_DIR set (see docs/screenshots.md).
+    if (!screenshotFolder.isEmpty()) {
+        m_main->itemListView()->selectionModel()->clear();
+        // As the operator sees it a second later: figures and counts in.
+        QTRY_COMPARE(m_main->statusPart(1)->text(), QStringLiteral("2"));
+        QVERIFY(QDir().mkpath(screenshotFolder));
+        QVERIFY(m_main->grab().save(screenshotFolder + QStringLiteral("/switch-message.png")));
+    }
 
     WhenModalOpens<CheckoutWindow> confirm([](CheckoutWindow *window) {
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("value%1").arg(int(HistoryRecord::TotalFee)))->text(),

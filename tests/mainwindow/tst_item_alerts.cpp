@@ -14,7 +14,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QPushButton>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTest>
 
@@ -25,8 +27,8 @@ namespace {
 
 const DateTime kNow = *dateTimeFromFields({2025, 7, 4, 19, 28, 9});
 
-constexpr CellColors kAmber{kBlack, 255 | (204 << 8)};
-constexpr CellColors kOrange{kBlack, 255 | (140 << 8)};
+constexpr CellColors kAmber = kEndingSoonTint;
+constexpr CellColors kOrange = kOvertimeTint;
 
 ItemListModel::RowTexts listRow(const char *name, const char *status, const QByteArray &start)
 {
@@ -83,6 +85,8 @@ private slots:
     void reloadedRowsKeepTheTintOfTheirOwnUse();
     void manyWarningsOfOnePassComeAsOneNotice();
     void mainWindowTintsWarnsAndTellsTheNextFeeChange();
+    void tintsDifferInBrightness_data();
+    void tintsDifferInBrightness();
 };
 
 void TestItemAlerts::initTestCase()
@@ -230,11 +234,30 @@ void TestItemAlerts::mainWindowTintsWarnsAndTellsTheNextFeeChange()
     QCOMPARE(model->index(1, ItemListModel::Fee).data(Qt::ToolTipRole).toString(),
              QStringLiteral("下次加费：19:39:09 起 ￥90"));
     QVERIFY(model->index(3, ItemListModel::Fee).data(Qt::ToolTipRole).isNull());
-    QVERIFY(model->index(0, ItemListModel::Name).data(Qt::ToolTipRole).isNull());
+    // The tinted rows tell how long is left or over; the others nothing.
+    QCOMPARE(model->index(0, ItemListModel::Name).data(Qt::ToolTipRole).toString(), QStringLiteral("还剩 5 分钟"));
+    QCOMPARE(model->index(1, ItemListModel::Name).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("已超时 20 分钟"));
+    QVERIFY(model->index(2, ItemListModel::Name).data(Qt::ToolTipRole).isNull());
+    QVERIFY(model->index(3, ItemListModel::Name).data(Qt::ToolTipRole).isNull());
+    // No tray here: the status bar tells the last warning instead.
+    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+    QCOMPARE(window.noticeLabel()->text(), QStringLiteral("【S2】初始时段已结束，开始计超时费。"));
+
+    // Drawn too: the name column has a delegate of its own (for its cut
+    // names), which must draw the tints as the list's would.
+    window.itemListView()->selectionModel()->clear();
+    const QImage list = window.itemListView()->viewport()->grab().toImage();
+    const auto backgroundOf = [&](int row) {
+        const QRect cell = window.itemListView()->visualRect(model->index(row, ItemListModel::Name));
+        return list.pixelColor(cell.left() + 2, cell.top() + 2);
+    };
+    QCOMPARE(backgroundOf(0), colorFromRef(kAmber.background));
+    QCOMPARE(backgroundOf(1), colorFromRef(kOrange.background));
+    QCOMPARE(backgroundOf(2), backgroundOf(3));
 
     const QString folder = qEnvironmentVariable("KORAVEL_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
-        window.itemListView()->selectionModel()->clear();
         QVERIFY(window.grab().save(folder + QStringLiteral("/main-window-alerts.png")));
     }
 
@@ -242,8 +265,36 @@ void TestItemAlerts::mainWindowTintsWarnsAndTellsTheNextFeeChange()
     setFixedCurrentDateTime(kNow + 6 / 1440.0);
     QTRY_COMPARE(colorizer.cellColors(0, ItemListModel::Name), std::optional(kOrange));
     QTRY_COMPARE(notices.size(), 3);
+    QCOMPARE(model->index(0, ItemListModel::Name).data(Qt::ToolTipRole).toString(), QStringLiteral("已超时 1 分钟"));
+    QCOMPARE(window.noticeLabel()->text(), QStringLiteral("【S1】初始时段已结束，开始计超时费。"));
     QTest::qWait(1500);
     QCOMPARE(notices.size(), 3);
+}
+
+void TestItemAlerts::tintsDifferInBrightness_data()
+{
+    QTest::addColumn<ColorRef>("first");
+    QTest::addColumn<ColorRef>("second");
+    QTest::addColumn<double>("least");
+    // 3:1 is what tells two fields apart without their hue; 4.5:1 keeps
+    // text readable. The amber stands off a plain row's white by less, as a
+    // light tint must to carry black text, but by more than the old amber
+    // and orange stood off each other (1.5:1).
+    QTest::newRow("ending soon / overtime") << kEndingSoonTint.background << kOvertimeTint.background << 3.0;
+    QTest::newRow("ending soon / plain row") << kEndingSoonTint.background << kWhite << 2.0;
+    QTest::newRow("overtime / plain row") << kOvertimeTint.background << kWhite << 3.0;
+    QTest::newRow("overtime / in-use status") << kOvertimeTint.background << kInUseGreen << 3.0;
+    QTest::newRow("ending soon text") << kEndingSoonTint.text << kEndingSoonTint.background << 4.5;
+    QTest::newRow("overtime text") << kOvertimeTint.text << kOvertimeTint.background << 4.5;
+}
+
+// Colour-blind operators tell the tints apart by their brightness.
+void TestItemAlerts::tintsDifferInBrightness()
+{
+    QFETCH(ColorRef, first);
+    QFETCH(ColorRef, second);
+    QFETCH(double, least);
+    QVERIFY2(contrastRatio(first, second) >= least, qPrintable(QString::number(contrastRatio(first, second))));
 }
 
 QTEST_MAIN(TestItemAlerts)

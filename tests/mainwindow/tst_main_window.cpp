@@ -33,6 +33,8 @@
 #include <QTimer>
 
 #include <memory>
+
+#include <unistd.h>
 #include <optional>
 
 namespace {
@@ -102,6 +104,38 @@ private:
     QTimer m_timer;
 };
 
+// While it lives, the folder and its History folder take no new files from
+// this process, whoever runs the test: as root, the file system's checks are
+// made as another user (the folders then readable by all), otherwise the
+// folders lose their write permission.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(const QByteArray &folder)
+        : m_folders{platformPath(folder), platformPath(folder + "History")}
+    {
+        for (const QString &path : m_folders)
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                                | QFile::ReadOther | QFile::ExeOther);
+        if (geteuid() == 0)
+            m_asRoot = seteuid(kNobody) == 0;
+    }
+    ~UnwritableFolder()
+    {
+        if (m_asRoot)
+            (void)seteuid(0);
+        for (const QString &path : m_folders)
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    UnwritableFolder(const UnwritableFolder &) = delete;
+    UnwritableFolder &operator=(const UnwritableFolder &) = delete;
+    bool inForce() const { return geteuid() != 0; }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    QStringList m_folders;
+    bool m_asRoot = false;
+};
+
 QColor pixelInCell(QTableView *view, int row, int column)
 {
     // Neither selected nor current: the cell shows its own colours only.
@@ -140,6 +174,7 @@ private slots:
     void startTimingShowsAndStoresAtOnce_data();
     void startTimingShowsAndStoresAtOnce();
     void startTimingFailureIsToldAndNotShownRunning();
+    void aReadOnlyDataFolderIsNotedWhileItLasts();
     void checkoutTurnsTheRowIdleAndWhite();
     void refreshShowsDurationAndFee_data();
     void refreshShowsDurationAndFee();
@@ -520,6 +555,31 @@ void TestMainWindow::startTimingFailureIsToldAndNotShownRunning()
     // item still idle, so no one takes it for timed.
     QCOMPARE(m_window->itemListModel()->rowCount(), 2);
     QCOMPARE(cell(1, ItemListModel::Status), QByteArray(storedtext::kIdle));
+}
+
+// Nothing can be recorded while the folder cannot be written: the status bar
+// says so for as long as it lasts, beside the counts, which stay as they are.
+void TestMainWindow::aReadOnlyDataFolderIsNotedWhileItLasts()
+{
+    // No row runs: the passes show nothing new, and still look.
+    m_storage->writeSettings(section("S1", "空闲中", "无") + section("S2", "空闲中", "无"));
+    openWindow();
+    QLabel *note = m_window->readOnlyNote();
+    QVERIFY(!note->isVisible());
+    {
+        UnwritableFolder readOnly(m_storage->folder());
+        if (!readOnly.inForce())
+            QSKIP("the folder cannot be made unwritable here");
+        QTRY_VERIFY(note->isVisible());
+        QCOMPARE(note->text(), u("数据文件夹只读：不能记录"));
+        QVERIFY2(note->toolTip().contains(u("在它可以写入之前，什么都不能记录")), qPrintable(note->toolTip()));
+        QCOMPARE(m_window->statusPart(1)->text(), u("2"));
+        QCOMPARE(m_window->statusPart(5)->text(), u("0"));
+        // The counts keep their places; the note takes the free space.
+        QCOMPARE(m_window->statusPart(5)->geometry().width(), 50);
+        QVERIFY(note->geometry().left() >= m_window->statusPart(5)->geometry().right());
+    }
+    QTRY_VERIFY(!note->isVisible());
 }
 
 void TestMainWindow::checkoutTurnsTheRowIdleAndWhite()

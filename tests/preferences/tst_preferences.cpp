@@ -89,7 +89,7 @@ void TestPreferences::savedPreferencesReadBackAndLiveInTheConfigFolder()
     const QByteArray settingsBefore = storage.settingsBytes();
 
     const Preferences saved{gbk("星光台球·二店"), gbk("谢谢惠顾 电话 0571-1234567"), ReceiptPaper::A4,
-                            AlertSettings{false, 25}};
+                            AlertSettings{false, 25}, QStringLiteral("postgresql://前台@db.example/场馆")};
     QVERIFY(savePreferences(saved));
     QCOMPARE(loadPreferences(), saved);
 
@@ -132,7 +132,7 @@ void TestPreferences::unusableValuesReadAsTheirDefaults()
 
 void TestPreferences::refusedPreferencesLeaveTheFileAlone()
 {
-    const Preferences first{gbk("A"), {}, ReceiptPaper::Roll80mm, {}};
+    const Preferences first{gbk("A"), {}, ReceiptPaper::Roll80mm, {}, {}};
     QVERIFY(savePreferences(first));
     const QByteArray before = fileBytes(preferencesFilePath());
 
@@ -140,10 +140,17 @@ void TestPreferences::refusedPreferencesLeaveTheFileAlone()
     badLead.alerts.leadMinutes = 0;
     Preferences twoLines = first;
     twoLines.receiptFooter = "a\nb";
-    for (const Preferences &refused : {badLead, twoLines}) {
+    // A password is never written down, in any of the ways a URI can carry it.
+    Preferences password = first;
+    password.storeUri = QStringLiteral("postgresql://desk:secret@db.example/venue");
+    Preferences passwordInQuery = first;
+    passwordInQuery.storeUri = QStringLiteral("postgresql://db.example/venue?password=secret");
+    Preferences notAUri = first;
+    notAUri.storeUri = QStringLiteral("db.example/venue");
+    for (const Preferences &refused : {badLead, twoLines, password, passwordInQuery, notAUri}) {
         const Result result = savePreferences(refused);
         QVERIFY(!result);
-        QVERIFY(result.message().contains(QStringLiteral("设置未保存")));
+        QVERIFY2(result.message().contains(QStringLiteral("设置未保存")), qPrintable(result.message()));
         QCOMPARE(fileBytes(preferencesFilePath()), before);
     }
 }
@@ -162,7 +169,7 @@ void TestPreferences::anUnwritableFileIsReported()
 
 void TestPreferences::windowShowsAndSavesThePreferences()
 {
-    QVERIFY(savePreferences(Preferences{gbk("老地方"), {}, ReceiptPaper::Roll80mm, AlertSettings{true, 15}}));
+    QVERIFY(savePreferences(Preferences{gbk("老地方"), {}, ReceiptPaper::Roll80mm, AlertSettings{true, 15}, {}}));
     PreferencesWindow window;
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("设置"));
@@ -185,12 +192,15 @@ void TestPreferences::windowShowsAndSavesThePreferences()
     paper->setCurrentIndex(paper->findText(QStringLiteral("A4 纸")));
     alert->setChecked(false);
     QVERIFY(!lead->isEnabled());
+    typeText(window.findChild<QLineEdit *>(QStringLiteral("storeEdit")),
+             QStringLiteral(" postgresql://前台@db.example:5433/场馆 "));
 
     QSignalSpy saved(&window, &PreferencesWindow::preferencesSaved);
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
     QCOMPARE(saved.size(), 1);
     QCOMPARE(window.result(), int(QDialog::Accepted));
-    const Preferences expected{gbk("星光"), gbk("欢迎再来"), ReceiptPaper::A4, AlertSettings{false, 15}};
+    const Preferences expected{gbk("星光"), gbk("欢迎再来"), ReceiptPaper::A4, AlertSettings{false, 15},
+                               QStringLiteral("postgresql://前台@db.example:5433/场馆")};
     QCOMPARE(saved.first().first().value<Preferences>(), expected);
     QCOMPARE(loadPreferences(), expected);
 }
