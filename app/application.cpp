@@ -3,15 +3,16 @@
 #include "app/command_line.h"
 #include "app/transfer_command.h"
 #include "app/translations.h"
+#include "app/window_composer.h"
 #include "foundation/codepage.h"
 #include "foundation/data_folder_access.h"
-#include "foundation/prompts.h"
 #include "foundation/storage_paths.h"
 #include "instance/single_instance.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/ui_fonts.h"
 #include "store/files_store.h"
 #include "widgets/app_icon.h"
+#include "widgets/prompts.h"
+#include "widgets/ui_fonts.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -182,7 +183,7 @@ int runApplication(int argc, char *argv[])
     FilesStore store(storagePaths().settingsFilePath, storagePaths().historyFilePath);
     // Before the list is read: it then shows the finished checkouts as idle.
     const RecoveryReport report = store.recover();
-    MainWindow window(store);
+    MainWindow window(store, mainWindowOpeners(store));
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      [&window] { bringToFront(window); });
     window.show();

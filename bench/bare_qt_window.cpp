@@ -7,7 +7,7 @@
 //                    also reads FILE whole once a second, the least the live
 //                    list must do to notice another program's change.
 
-#include "mainwindow/ui_fonts.h"
+#include "widgets/ui_fonts.h"
 
 #include <QApplication>
 #include <QFile>

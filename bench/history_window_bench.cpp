@@ -1,6 +1,7 @@
 // Opening a month of many records in the history window: reading the file,
 // filling the table and drawing its first screen.
 
+#include "app/window_composer.h"
 #include "bench/memory_peak.h"
 #include "foundation/codepage.h"
 #include "foundation/files.h"
@@ -58,7 +59,7 @@ void BM_OpenMonthInHistoryWindow(benchmark::State &state)
         return;
     }
     FilesStore store(storagePaths().settingsFilePath, storagePaths().historyFilePath);
-    HistoryWindow window(store);
+    HistoryWindow window(store, historyWindowParts(store));
     window.show();
     auto *months = window.findChild<QListWidget *>(QStringLiteral("monthList"));
     auto *table = window.findChild<QTableView *>(QStringLiteral("recordTable"));

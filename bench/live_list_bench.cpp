@@ -9,6 +9,7 @@
 // - the list's share of it, a reload after one item changed, against
 //   reading the file.
 
+#include "app/window_composer.h"
 #include "bench/running_items.h"
 #include "billing/refresh_pass.h"
 #include "foundation/files.h"
@@ -85,7 +86,7 @@ struct LoadedWindow {
     explicit LoadedWindow(int count) : items(count)
     {
         application();
-        window = std::make_unique<MainWindow>(store);
+        window = std::make_unique<MainWindow>(store, mainWindowOpeners(store));
         window->show();
         QCoreApplication::processEvents();
     }

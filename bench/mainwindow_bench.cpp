@@ -2,6 +2,7 @@
 // every item is running. The GUI thread's share of a pass is taking the rows
 // and applying the results; the computation runs on the refresh thread.
 
+#include "app/window_composer.h"
 #include "bench/running_items.h"
 #include "billing/refresh_pass.h"
 #include "foundation/datetime.h"
@@ -30,7 +31,7 @@ struct LoadedWindow {
     explicit LoadedWindow(int count) : items(count)
     {
         application();
-        window = std::make_unique<MainWindow>(store);
+        window = std::make_unique<MainWindow>(store, mainWindowOpeners(store));
         window->show();
     }
     RunningItems items;

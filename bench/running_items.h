@@ -8,7 +8,7 @@
 #include "foundation/datetime_format.h"
 #include "foundation/files.h"
 #include "foundation/storage_paths.h"
-#include "mainwindow/ui_fonts.h"
+#include "widgets/ui_fonts.h"
 
 #include <QApplication>
 #include <QFile>

@@ -4,12 +4,11 @@
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
 #include "foundation/ini.h"
-#include "foundation/prompts.h"
 #include "foundation/storage_paths.h"
-#include "store/store.h"
-#include "mainwindow/ui_fonts.h"
-#include "receipts/receipt_menu.h"
 #include "store/item_commands.h"
+#include "store/store.h"
+#include "widgets/prompts.h"
+#include "widgets/ui_fonts.h"
 #include "widgets/value_fitting.h"
 
 #include <QLabel>
@@ -92,7 +91,7 @@ void showValue(QLabel *label, const BillRow &row, const QString &value)
 
 } // namespace
 
-CheckoutWindow::CheckoutWindow(Store &store, QWidget *owner)
+CheckoutWindow::CheckoutWindow(Store &store, QWidget *owner, const BillButtons &billButtons)
     : QDialog(owner), m_store(store), m_itemName(selectedItemName())
 {
     // A failed read leaves no start time to bill from: the window then offers
@@ -114,10 +113,10 @@ CheckoutWindow::CheckoutWindow(Store &store, QWidget *owner)
         m_bill.fields[HistoryRecord::ItemName] = m_itemName;
         m_bill.fields[HistoryRecord::StartTime] = stored.startTime;
     }
-    buildLayout();
+    buildLayout(billButtons);
 }
 
-void CheckoutWindow::buildLayout()
+void CheckoutWindow::buildLayout(const BillButtons &billButtons)
 {
     setWindowTitle(QStringLiteral("结账统计"));
     setFixedSize(376, 540);
@@ -141,7 +140,7 @@ void CheckoutWindow::buildLayout()
 
     // Beside the confirmation, in the row's free space; a receipt shows the
     // bill and never takes part in the checkout.
-    addReceiptButtons(this, {40, 467, 100, 35}, {150, 467, 100, 35}, m_bill, m_billable);
+    billButtons(this, {40, 467, 100, 35}, {150, 467, 100, 35}, m_bill, m_billable);
 }
 
 void CheckoutWindow::confirm()

@@ -4,6 +4,9 @@
 #include "store/item_commands.h"
 
 #include <QDialog>
+#include <QRect>
+
+#include <functional>
 
 // Shows the bill of the item named by selectedItemName(), computed once for
 // the moment the window is built from the store's items, and on confirmation
@@ -23,7 +26,14 @@ class Store;
 class CheckoutWindow : public QDialog {
     Q_OBJECT
 public:
-    CheckoutWindow(Store &store, QWidget *owner);
+    // Puts another feature's commands on the bill (the receipt on paper and
+    // in PDF) as two buttons at the given places of the window; disabled when
+    // `enabled` is false. Handed in by the composer.
+    using BillButtons = std::function<void(QWidget *window, QRect firstPlace, QRect secondPlace,
+                                           const HistoryRecord &bill, bool enabled)>;
+
+    // The store must outlive the window.
+    CheckoutWindow(Store &store, QWidget *owner, const BillButtons &billButtons);
 
 signals:
     // The record is stored and the item is idle again.
@@ -33,7 +43,7 @@ signals:
     void itemStoreChanged();
 
 private:
-    void buildLayout();
+    void buildLayout(const BillButtons &billButtons);
     void confirm();
     void endUseWithoutBill();
 

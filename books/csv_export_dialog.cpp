@@ -2,7 +2,7 @@
 
 #include "books/csv.h"
 
-#include "foundation/prompts.h"
+#include "widgets/prompts.h"
 #include "widgets/save_file_dialog.h"
 
 #include <QAbstractItemModel>

@@ -5,16 +5,15 @@
 #include "books/record_figures.h"
 #include "books/records_proxy_model.h"
 #include "foundation/codepage.h"
-#include "mainwindow/ui_fonts.h"
-#include "modules/desk_module.h"
+#include "widgets/ui_fonts.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 
-HistoryBooksPanel::HistoryBooksPanel(HistorySource &source, QTableView *table, QWidget *parent)
-    : QWidget(parent), m_source(source), m_table(table), m_proxy(new RecordsProxyModel(this))
+HistoryBooksPanel::HistoryBooksPanel(QTableView *table, QWidget *parent, const StatisticsWindows &statistics)
+    : HistoryPanel(parent), m_table(table), m_proxy(new RecordsProxyModel(this)), m_statisticsWindows(statistics)
 {
     m_proxy->setSourceModel(table->model());
     table->setModel(m_proxy);
@@ -77,15 +76,13 @@ void HistoryBooksPanel::openStatistics()
     std::optional<BooksPeriod> chosenMonth;
     if (const std::optional<CalendarDay> month = monthOfHistoryName(m_month))
         chosenMonth = BooksPeriod{BooksPeriod::Kind::Month, *month};
-    const DeskModule *desk = deskModuleFor(QStringLiteral("无法打开营业统计"),
-                                           QStringLiteral("营业统计"), window());
-    if (!desk)
-        return;
     if (!m_statistics) {
-        m_statistics = desk->createStatisticsWindow(m_source, window(), chosenMonth);
+        m_statistics = m_statisticsWindows.create(window(), chosenMonth);
+        if (!m_statistics)
+            return;
         m_statistics->setAttribute(Qt::WA_DeleteOnClose);
     } else if (chosenMonth) {
-        desk->showStatisticsPeriod(m_statistics, *chosenMonth);
+        m_statisticsWindows.showPeriod(m_statistics, *chosenMonth);
     }
     m_statistics->show();
     m_statistics->raise();

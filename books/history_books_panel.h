@@ -1,10 +1,15 @@
 #pragma once
 
+#include "books/books_period.h"
+#include "history/history_panel.h"
+
 #include <QByteArray>
 #include <QPointer>
 #include <QWidget>
 
-class HistorySource;
+#include <functional>
+#include <optional>
+
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -17,23 +22,26 @@ class RecordsProxyModel;
 // plain numbers (withRecordFigures). Puts a RecordsProxyModel
 // between the table and its model, and makes the column titles sort
 // (ascending, descending, file order).
-class HistoryBooksPanel : public QWidget {
+class HistoryBooksPanel : public HistoryPanel {
     Q_OBJECT
 public:
-    // Takes over the table's model as the source of the rows shown. The
-    // history source, which the statistics window reads, must outlive the
-    // panel's window.
-    HistoryBooksPanel(HistorySource &source, QTableView *table, QWidget *parent);
+    // The statistics window as the panel opens it, handed in by the composer
+    // (it lives in the module loaded on first use).
+    struct StatisticsWindows {
+        // A statistics window over `parent` on `firstPeriod` (else on the
+        // newest month with a file), not yet shown; null when it cannot be
+        // had, the operator told why.
+        std::function<QWidget *(QWidget *parent, const std::optional<BooksPeriod> &firstPeriod)> create;
+        // Turns a window made by `create` to `period`.
+        std::function<void(QWidget *statisticsWindow, const BooksPeriod &period)> showPeriod;
+    };
 
-    // The month whose records the table shows, as the source names it
-    // ("202507.WD").
-    void setMonth(const QByteArray &month);
+    // Takes over the table's model as the source of the rows shown.
+    HistoryBooksPanel(QTableView *table, QWidget *parent, const StatisticsWindows &statistics);
+
+    void setMonth(const QByteArray &month) override;
 
     RecordsProxyModel *proxy() const { return m_proxy; }
-
-signals:
-    // The number of rows shown changed (filter, new month).
-    void shownRowCountChanged(int count);
 
 private:
     void buildLayout();
@@ -41,9 +49,9 @@ private:
     void openStatistics();
     void exportShownRows();
 
-    HistorySource &m_source;
     QTableView *m_table;
     RecordsProxyModel *m_proxy;
+    StatisticsWindows m_statisticsWindows;
     QLineEdit *m_searchBox = nullptr;
     QPushButton *m_statisticsButton = nullptr;
     QPushButton *m_exportButton = nullptr;

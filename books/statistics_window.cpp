@@ -5,9 +5,9 @@
 #include "books/takings_texts.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
-#include "mainwindow/ui_fonts.h"
 #include "widgets/background_read.h"
 #include "widgets/screen_fit.h"
+#include "widgets/ui_fonts.h"
 #include "widgets/window_keys.h"
 
 #include <QBarCategoryAxis>

@@ -1,15 +1,14 @@
 #include "history/history_window.h"
 
-#include "books/history_books_panel.h"
 #include "foundation/codepage.h"
+#include "history/history_panel.h"
 #include "history/history_records.h"
 #include "history/history_source.h"
 #include "history/history_table_model.h"
-#include "mainwindow/ui_fonts.h"
-#include "receipts/receipt_menu.h"
 #include "widgets/anchor_layout.h"
 #include "widgets/background_read.h"
 #include "widgets/screen_fit.h"
+#include "widgets/ui_fonts.h"
 #include "widgets/window_keys.h"
 
 #include <QEvent>
@@ -44,9 +43,10 @@ QString readingNote(const HistoryRecords &records, const QString &failure)
 
 } // namespace
 
-HistoryWindow::HistoryWindow(HistorySource &source, QWidget *parent) : QWidget(parent), m_source(source)
+HistoryWindow::HistoryWindow(HistorySource &source, const HistoryWindowParts &parts, QWidget *parent)
+    : QWidget(parent), m_source(source)
 {
-    buildLayout();
+    buildLayout(parts);
     fillMonthList();
     closeWithEscapeAndCtrlW(this);
 }
@@ -90,7 +90,7 @@ HistoryWindow::~HistoryWindow()
     delete m_reads;
 }
 
-void HistoryWindow::buildLayout()
+void HistoryWindow::buildLayout(const HistoryWindowParts &parts)
 {
     setWindowTitle(QStringLiteral("历史记录"));
     // Only the table follows the window's size; the column on the left keeps
@@ -130,7 +130,7 @@ void HistoryWindow::buildLayout()
     for (int column = 0; column < HistoryTableModel::ColumnCount; ++column)
         m_table->setColumnWidth(column, HistoryTableModel::columnWidth(HistoryTableModel::Column(column)));
 
-    installRecordReceiptMenu(m_table, HistoryTableModel::RecordTextRole);
+    parts.offerRecordCommands(m_table, HistoryTableModel::RecordTextRole);
 
     m_countLabel = new QLabel(recordCountText(0), this);
     m_countLabel->setObjectName(QStringLiteral("countLabel"));
@@ -154,9 +154,9 @@ void HistoryWindow::buildLayout()
 
     // Search, statistics and export in the free space under the month list;
     // the count shows the rows the search lets through.
-    m_books = new HistoryBooksPanel(m_source, m_table, this);
+    m_books = parts.makePanel(m_table, this);
     m_books->setGeometry(9, 385, 140, 210);
-    connect(m_books, &HistoryBooksPanel::shownRowCountChanged, m_countLabel,
+    connect(m_books, &HistoryPanel::shownRowCountChanged, m_countLabel,
             [this](int count) { m_countLabel->setText(recordCountText(count)); });
 
     // Selection, not the current row: the list makes its first row current

@@ -2,14 +2,27 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class BackgroundRead;
+class QAbstractItemView;
 class QLabel;
 class QListWidget;
 class QTableView;
+class HistoryPanel;
 class HistoryRecords;
 class HistoryTableModel;
-class HistoryBooksPanel;
 class HistorySource;
+
+// What the history window shows of other features, handed in by the composer.
+struct HistoryWindowParts {
+    // Offers commands on the table's records (the receipts' context menu);
+    // gets the table and the role that gives a record's eleven GBK texts in
+    // the row's columns 0..10.
+    std::function<void(QAbstractItemView *table, int recordTextRole)> offerRecordCommands;
+    // Makes the panel under the month list (the books') over the table.
+    std::function<HistoryPanel *(QTableView *table, QWidget *parent)> makePanel;
+};
 
 // Browses the history: on the left the months of the history source, in its
 // order (oldest first), as "yyyyMM.WD" entries; choosing one reads that month
@@ -28,7 +41,7 @@ class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
     // The source must outlive the window.
-    explicit HistoryWindow(HistorySource &source, QWidget *parent = nullptr);
+    HistoryWindow(HistorySource &source, const HistoryWindowParts &parts, QWidget *parent = nullptr);
     // Waits for reads still running.
     ~HistoryWindow() override;
 
@@ -37,7 +50,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildLayout();
+    void buildLayout(const HistoryWindowParts &parts);
     void fitColumnsToWidth();
     void fillMonthList();
     void showChosenMonth();
@@ -49,7 +62,7 @@ private:
     QLabel *m_countLabel = nullptr;
     QLabel *m_unreadableLabel = nullptr;
     HistoryTableModel *m_model = nullptr;
-    HistoryBooksPanel *m_books = nullptr;
+    HistoryPanel *m_books = nullptr;
     BackgroundRead *m_reads = nullptr;
     bool m_fitted = false;
     bool m_columnsNarrowed = false;

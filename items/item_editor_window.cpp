@@ -3,14 +3,14 @@
 #include "foundation/codepage.h"
 #include "foundation/ini.h"
 #include "foundation/item_store.h"
-#include "foundation/prompts.h"
 #include "foundation/storage_paths.h"
 #include "foundation/stored_texts.h"
 #include "items/tariff_preview_panel.h"
-#include "mainwindow/ui_fonts.h"
 #include "store/item_commands.h"
 #include "store/store.h"
 #include "widgets/integer_box.h"
+#include "widgets/prompts.h"
+#include "widgets/ui_fonts.h"
 
 #include <QLabel>
 #include <QLineEdit>

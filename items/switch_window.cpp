@@ -1,11 +1,11 @@
 #include "items/switch_window.h"
 
 #include "foundation/codepage.h"
-#include "foundation/prompts.h"
 #include "foundation/storage_paths.h"
-#include "mainwindow/ui_fonts.h"
 #include "store/item_commands.h"
 #include "store/store.h"
+#include "widgets/prompts.h"
+#include "widgets/ui_fonts.h"
 
 #include <QComboBox>
 #include <QPushButton>

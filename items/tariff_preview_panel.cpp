@@ -2,8 +2,8 @@
 
 #include "foundation/codepage.h"
 #include "foundation/numbers.h"
-#include "mainwindow/ui_fonts.h"
 #include "store/item_commands.h"
+#include "widgets/ui_fonts.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,6 +1,5 @@
 #include "mainwindow/main_window.h"
 
-#include "billing/checkout_window.h"
 #include "billing/refresh_loop.h"
 #include "foundation/codepage.h"
 #include "foundation/data_folder_access.h"
@@ -9,25 +8,22 @@
 #include "foundation/file_change_watch.h"
 #include "foundation/ini.h"
 #include "foundation/item_store.h"
-#include "foundation/prompts.h"
 #include "foundation/storage_paths.h"
 #include "foundation/stored_texts.h"
-#include "history/history_window.h"
-#include "items/item_editor_window.h"
-#include "items/switch_window.h"
 #include "mainwindow/cut_text_tips.h"
 #include "mainwindow/item_alerts.h"
 #include "mainwindow/item_list_model.h"
 #include "mainwindow/item_list_rows.h"
 #include "mainwindow/stretching_column.h"
-#include "mainwindow/ui_fonts.h"
-#include "preferences/preferences_window.h"
+#include "preferences/preferences.h"
 #include "preferences/window_layout.h"
 #include "store/item_commands.h"
 #include "store/store.h"
 #include "widgets/anchor_layout.h"
 #include "widgets/app_icon.h"
 #include "widgets/empty_list_note.h"
+#include "widgets/prompts.h"
+#include "widgets/ui_fonts.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -117,7 +113,8 @@ QPushButton *addButton(QWidget *parent, const ButtonPlace &place)
 
 } // namespace
 
-MainWindow::MainWindow(Store &store, QWidget *parent) : QMainWindow(parent), m_store(store)
+MainWindow::MainWindow(Store &store, std::unique_ptr<MainWindowOpeners> openers, QWidget *parent)
+    : QMainWindow(parent), m_store(store), m_openers(std::move(openers))
 {
     // At thousands of items the first read of the list takes as long as
     // building the widgets (the fonts' set-up above all): the two are done
@@ -486,25 +483,16 @@ void MainWindow::noteOwnWrite()
     (void)m_settings.apply(m_store.lookAtItems(m_settings.content()));
 }
 
-template <typename Window>
-void MainWindow::runItemStoreWindow(Window &window)
-{
-    connect(&window, &Window::itemStoreChanged, this, &MainWindow::reloadItemList);
-    window.exec();
-}
-
 void MainWindow::openCheckout()
 {
     const int row = selectedRow();
     if (row < 0)
         return;
     selectedItemName() = selectedName();
-    CheckoutWindow window(m_store, this);
-    connect(&window, &CheckoutWindow::checkedOut, this, [this, row] {
+    m_openers->runCheckout(this, [this] { reloadItemList(); }, [this, row] {
         m_colorizer.removeCellColors(row, ItemListModel::Status);
         reloadItemList();
     });
-    runItemStoreWindow(window);
 }
 
 void MainWindow::openSwitch()
@@ -512,14 +500,13 @@ void MainWindow::openSwitch()
     if (selectedRow() < 0)
         return;
     targetItemName() = selectedName();
-    SwitchWindow window(m_store, this);
     // The switch also exchanges the two items' tariffs, by design: say so,
     // so that a room does not keep a table's price unnoticed.
-    connect(&window, &SwitchWindow::switched, this, [this](const QByteArray &source, const QByteArray &target) {
+    m_openers->runSwitch(this, [this] { reloadItemList(); },
+                         [this](const QByteArray &source, const QByteArray &target) {
         showNotice(QStringLiteral("已把【%1】的计时移到【%2】；两个项目的收费标准已互换")
                            .arg(gbkToUnicode(source), gbkToUnicode(target)));
     });
-    runItemStoreWindow(window);
 }
 
 void MainWindow::openEditorForModify()
@@ -527,14 +514,12 @@ void MainWindow::openEditorForModify()
     if (selectedRow() < 0)
         return;
     targetItemName() = selectedName();
-    ItemEditorWindow window(m_store);
-    runItemStoreWindow(window);
+    m_openers->runItemEditor([this] { reloadItemList(); });
 }
 
 void MainWindow::addItem()
 {
-    ItemEditorWindow window(m_store);
-    runItemStoreWindow(window);
+    m_openers->runItemEditor([this] { reloadItemList(); });
 }
 
 void MainWindow::deleteItem()
@@ -554,7 +539,7 @@ void MainWindow::deleteItem()
 void MainWindow::openHistory()
 {
     m_historyWindows.removeAll(nullptr);
-    auto *window = new HistoryWindow(m_store);
+    QWidget *window = m_openers->createHistoryWindow();
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_historyWindows.append(window);
     window->show();
@@ -562,10 +547,7 @@ void MainWindow::openHistory()
 
 void MainWindow::openPreferences()
 {
-    PreferencesWindow window(this);
-    connect(&window, &PreferencesWindow::preferencesSaved, this,
-            [this](const Preferences &saved) { m_alerts->setSettings(saved.alerts); });
-    window.exec();
+    m_openers->runPreferences(this, [this](const AlertSettings &saved) { m_alerts->setSettings(saved); });
 }
 
 void MainWindow::showFailure(const QString &message)

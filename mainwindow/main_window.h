@@ -5,6 +5,7 @@
 #include "foundation/result.h"
 #include "foundation/settings_reader.h"
 #include "mainwindow/item_list_rows.h"
+#include "mainwindow/main_window_openers.h"
 #include "preferences/window_layout.h"
 #include "store/item_commands.h"
 
@@ -36,13 +37,14 @@ class StretchingColumn;
 // about once a second from the moment the window is built. The window opens
 // where, and as large as, it was closed last, its columns as wide (as
 // specified at the first start); a window wider than that gives the extra
-// width to the names. Closing the window stops the refresh and closes the
-// history windows it opened.
+// width to the names. The other features' windows it opens come from
+// `openers`, never null. Closing the window stops the refresh and closes the history
+// windows it opened.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // The store must outlive the window.
-    explicit MainWindow(Store &store, QWidget *parent = nullptr);
+    explicit MainWindow(Store &store, std::unique_ptr<MainWindowOpeners> openers, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Rebuilds every row and the status colours from the settings file; the
@@ -134,10 +136,9 @@ private:
     SeenItem seenItemOfRow(int row) const;
     void showFailure(const QString &message);
     void showWhetherRecordable();
-    template <typename Window>
-    void runItemStoreWindow(Window &window);
 
     Store &m_store;
+    std::unique_ptr<MainWindowOpeners> m_openers;
     CellColorizer m_colorizer;
     ItemListModel *m_model = nullptr;
     ItemAlerts *m_alerts = nullptr;

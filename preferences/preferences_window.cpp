@@ -1,15 +1,15 @@
 #include "preferences/preferences_window.h"
 
 #include "foundation/codepage.h"
-#include "mainwindow/ui_fonts.h"
 #include "widgets/screen_fit.h"
+#include "widgets/ui_fonts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
-#include "foundation/prompts.h"
+#include "widgets/prompts.h"
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>

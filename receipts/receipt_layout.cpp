@@ -1,7 +1,7 @@
 #include "receipts/receipt_layout.h"
 
 #include "foundation/codepage.h"
-#include "mainwindow/ui_fonts.h"
+#include "widgets/ui_fonts.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>

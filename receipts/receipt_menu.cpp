@@ -1,7 +1,6 @@
 #include "receipts/receipt_menu.h"
 
-#include "mainwindow/ui_fonts.h"
-#include "modules/desk_module.h"
+#include "widgets/ui_fonts.h"
 
 #include <QAbstractItemView>
 #include <QMenu>
@@ -21,24 +20,10 @@ QPushButton *addButton(QWidget *window, const QString &text, QRect place, const 
     return button;
 }
 
-// The desk's receipt commands, from the module that prints; a module that
-// cannot be loaded is told to the operator instead.
-void printReceipt(QWidget *window, const HistoryRecord &bill)
-{
-    if (const DeskModule *desk = deskModuleFor(QStringLiteral("无法打印小票"), QStringLiteral("打印小票"), window))
-        desk->printReceiptWithPreview(window, bill);
-}
-
-void saveReceiptPdf(QWidget *window, const HistoryRecord &bill)
-{
-    if (const DeskModule *desk = deskModuleFor(QStringLiteral("无法保存PDF"), QStringLiteral("保存PDF"), window))
-        desk->saveReceiptPdfWithDialog(window, bill);
-}
-
 } // namespace
 
 QList<QPushButton *> addReceiptButtons(QWidget *window, QRect printPlace, QRect pdfPlace,
-                                       const HistoryRecord &bill, bool enabled)
+                                       const HistoryRecord &bill, bool enabled, const ReceiptCommands &commands)
 {
     QPushButton *print = addButton(window, QStringLiteral("打印小票"), printPlace,
                                    QStringLiteral("printReceiptButton"));
@@ -48,9 +33,9 @@ QList<QPushButton *> addReceiptButtons(QWidget *window, QRect printPlace, QRect 
     for (QPushButton *button : {print, pdf})
         button->setEnabled(enabled);
     QObject::connect(print, &QPushButton::clicked, window,
-                     [window, bill] { printReceipt(window, bill); });
+                     [window, bill, commands] { commands.printWithPreview(window, bill); });
     QObject::connect(pdf, &QPushButton::clicked, window,
-                     [window, bill] { saveReceiptPdf(window, bill); });
+                     [window, bill, commands] { commands.savePdfWithDialog(window, bill); });
     return {print, pdf};
 }
 
@@ -62,20 +47,20 @@ HistoryRecord recordAt(const QModelIndex &index, int recordTextRole)
     return record;
 }
 
-void installRecordReceiptMenu(QAbstractItemView *view, int recordTextRole)
+void installRecordReceiptMenu(QAbstractItemView *view, int recordTextRole, const ReceiptCommands &commands)
 {
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(view, &QWidget::customContextMenuRequested, view,
-                     [view, recordTextRole](const QPoint &pos) {
+                     [view, recordTextRole, commands](const QPoint &pos) {
         const QModelIndex index = view->indexAt(pos);
         if (!index.isValid())
             return;
         const HistoryRecord record = recordAt(index, recordTextRole);
         QMenu menu(view);
         menu.addAction(QStringLiteral("打印小票"), view,
-                       [view, record] { printReceipt(view->window(), record); });
+                       [view, record, commands] { commands.printWithPreview(view->window(), record); });
         menu.addAction(QStringLiteral("保存PDF"), view,
-                       [view, record] { saveReceiptPdf(view->window(), record); });
+                       [view, record, commands] { commands.savePdfWithDialog(view->window(), record); });
         menu.exec(view->viewport()->mapToGlobal(pos));
     });
 }

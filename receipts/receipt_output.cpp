@@ -3,8 +3,8 @@
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
 #include "foundation/file_errors.h"
-#include "foundation/prompts.h"
 #include "receipts/receipt_layout.h"
+#include "widgets/prompts.h"
 #include "widgets/save_file_dialog.h"
 #include "widgets/screen_fit.h"
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: once plain
+# Installs what is missing, checks that the includes between folders run one
+# way, then builds and runs every test: once plain
 # (warnings are errors), once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the fuzz targets for a short bounded time, and
 # the Debian package (built and checked, never installed).
@@ -10,6 +11,9 @@ tools/install-deps.sh
 
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
+
+echo "== the layers: includes between folders =="
+tools/check-layers.sh
 
 echo "== plain build, benchmarks included =="
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

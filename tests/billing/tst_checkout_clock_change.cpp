@@ -3,6 +3,7 @@
 // 02:50 in winter time lasted 70 minutes, and one whose end reads earlier on
 // the wall clock than its start is no clock set back.
 
+#include "app/window_composer.h"
 #include "billing/checkout_window.h"
 
 #include "foundation/datetime.h"
@@ -86,7 +87,7 @@ void TestCheckoutClockChange::billsAndRecordsTheRealTime()
                                  "状态=使用中\r\n开始时间=") + start.toLatin1() + "\r\n");
     setFixedCurrentZonedDateTime(ZonedDateTime(autumnNightAt(2, 50), kWinterTime));
     selectedItemName() = "A01";
-    m_window = std::make_unique<CheckoutWindow>(m_storage->store(), nullptr);
+    m_window = std::make_unique<CheckoutWindow>(m_storage->store(), nullptr, checkoutBillButtons());
     m_window->show();
     QCOMPARE(shownValue(HistoryRecord::EndTime), QStringLiteral("2026/10/25 02:50:00"));
     QCOMPARE(shownValue(HistoryRecord::UsedDuration), used);

@@ -1,14 +1,15 @@
 // The checkout window never cuts a value: long names are elided with a
 // tooltip, large figures get a smaller font.
 
+#include "app/window_composer.h"
 #include "billing/checkout_window.h"
 
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
 #include "foundation/storage_paths.h"
 #include "history/history_file.h"
-#include "mainwindow/ui_fonts.h"
 #include "tests/support/test_support.h"
+#include "widgets/ui_fonts.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -69,7 +70,7 @@ void TestCheckoutFit::valuesAreNeverCut()
     storage.writeSettings(runningItem(name, initialFee.constData()));
     setFixedCurrentDateTime(kNow);
     selectedItemName() = unicodeToGbk(name);
-    CheckoutWindow window(storage.store(), nullptr);
+    CheckoutWindow window(storage.store(), nullptr, checkoutBillButtons());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

@@ -1,5 +1,6 @@
 #include "billing/checkout_window.h"
 
+#include "app/window_composer.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
 #include "foundation/ini.h"
@@ -79,7 +80,7 @@ void TestCheckoutWindow::openCheckout(const char *item, DateTime now)
 {
     setFixedCurrentDateTime(now);
     selectedItemName() = gbk(item);
-    m_window = std::make_unique<CheckoutWindow>(m_storage->store(), nullptr);
+    m_window = std::make_unique<CheckoutWindow>(m_storage->store(), nullptr, checkoutBillButtons());
     m_window->show();
 }
 

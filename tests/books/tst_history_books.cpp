@@ -1,5 +1,6 @@
 #include "history/history_window.h"
 
+#include "app/window_composer.h"
 #include "books/statistics_window.h"
 #include "foundation/codepage.h"
 #include "foundation/storage_paths.h"
@@ -83,7 +84,7 @@ void TestHistoryBooks::cleanup()
 
 void TestHistoryBooks::openAndChoose(const char *month)
 {
-    m_window = std::make_unique<HistoryWindow>(m_storage->store());
+    m_window = std::make_unique<HistoryWindow>(m_storage->store(), historyWindowParts(m_storage->store()));
     new QAbstractItemModelTester(table()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest,
                                  m_window.get());
     m_window->show();

@@ -1,5 +1,6 @@
 #include "books/statistics_window.h"
 
+#include "app/window_composer.h"
 #include "billing/bill.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime_format.h"
@@ -507,7 +508,7 @@ void TestStatisticsWindow::escapeAndCtrlWCloseItAndNotTheHistoryWindow()
     QFETCH(Qt::KeyboardModifiers, modifiers);
     // Opened from the history window, as the program does, which the same keys
     // close too.
-    HistoryWindow history(m_storage->store());
+    HistoryWindow history(m_storage->store(), historyWindowParts(m_storage->store()));
     history.show();
     QVERIFY(QTest::qWaitForWindowExposed(&history));
     auto *statistics = new StatisticsWindow(m_storage->store(), &history);

@@ -4,8 +4,8 @@
 
 #include "books/statistics_window.h"
 
-#include "mainwindow/ui_fonts.h"
 #include "tests/support/test_support.h"
+#include "widgets/ui_fonts.h"
 
 #include <QApplication>
 #include <QChartView>

@@ -1,5 +1,6 @@
 #include "history/history_window.h"
 
+#include "app/window_composer.h"
 #include "foundation/storage_paths.h"
 #include "history/history_table_model.h"
 #include "tests/support/test_support.h"
@@ -84,7 +85,7 @@ void TestHistoryWindow::cleanup()
 
 void TestHistoryWindow::openHistory()
 {
-    m_window = std::make_unique<HistoryWindow>(m_storage->store());
+    m_window = std::make_unique<HistoryWindow>(m_storage->store(), historyWindowParts(m_storage->store()));
     new QAbstractItemModelTester(table(), QAbstractItemModelTester::FailureReportingMode::QtTest, m_window.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

@@ -2,12 +2,13 @@
 // fits, the screen's available area where it does not; below its default
 // width its columns narrow, the dates first, and keep their texts whole.
 
+#include "app/window_composer.h"
 #include "history/history_window.h"
 
 #include "foundation/storage_paths.h"
 #include "history/history_table_model.h"
-#include "mainwindow/ui_fonts.h"
 #include "tests/support/test_support.h"
+#include "widgets/ui_fonts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -94,7 +95,7 @@ void TestHistoryWindowFit::fitsTheScreen()
             target = candidate;
     }
     QVERIFY(target);
-    HistoryWindow window(storage.store());
+    HistoryWindow window(storage.store(), historyWindowParts(storage.store()));
     window.move(target->geometry().topLeft() + QPoint(300, 200));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -140,7 +141,7 @@ void TestHistoryWindowFit::narrowsTheDateColumnsFirst()
     QFETCH(bool, allInView);
     TestStorage storage;
     writeBusyMonth();
-    HistoryWindow window(storage.store());
+    HistoryWindow window(storage.store(), historyWindowParts(storage.store()));
     window.move(300, 200);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

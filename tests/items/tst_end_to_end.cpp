@@ -3,6 +3,7 @@
 // checked out there, and the record found in the month file and the history
 // window.
 
+#include "app/window_composer.h"
 #include "billing/checkout_window.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
@@ -15,9 +16,9 @@
 #include "mainwindow/item_alerts.h"
 #include "mainwindow/item_list_model.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/ui_fonts.h"
 #include "tests/items/gui_test_helpers.h"
 #include "tests/support/test_support.h"
+#include "widgets/ui_fonts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -142,7 +143,7 @@ void TestEndToEnd::addTimeSwitchAndCheckOut()
 {
     setFixedCurrentDateTime(kStart);
     m_storage = std::make_unique<TestStorage>(kStart);
-    m_main = std::make_unique<MainWindow>(m_storage->store());
+    m_main = std::make_unique<MainWindow>(m_storage->store(), mainWindowOpeners(m_storage->store()));
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
     const QString screenshotFolder = qEnvironmentVariable("KORAVEL_SCREENSHOT_DIR");

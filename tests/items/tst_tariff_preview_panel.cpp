@@ -2,9 +2,9 @@
 #include "foundation/storage_paths.h"
 #include "items/item_editor_window.h"
 #include "items/tariff_preview_panel.h"
-#include "mainwindow/ui_fonts.h"
 #include "tests/items/gui_test_helpers.h"
 #include "tests/support/test_support.h"
+#include "widgets/ui_fonts.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>

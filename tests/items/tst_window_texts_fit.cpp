@@ -2,6 +2,7 @@
 // nothing is cut off by its control or by the window. With
 // KORAVEL_SCREENSHOT_DIR set, each window is also saved there as a picture.
 
+#include "app/window_composer.h"
 #include "billing/checkout_window.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
@@ -9,9 +10,9 @@
 #include "history/history_window.h"
 #include "items/item_editor_window.h"
 #include "items/switch_window.h"
-#include "mainwindow/ui_fonts.h"
 #include "tests/items/gui_test_helpers.h"
 #include "tests/support/test_support.h"
+#include "widgets/ui_fonts.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -113,7 +114,7 @@ std::unique_ptr<QWidget> TestWindowTextsFit::openWindow(const QString &which)
     }
     if (which == QStringLiteral("checkout")) {
         selectedItemName() = "A01";  // running 28 hours
-        return std::make_unique<CheckoutWindow>(m_storage->store(), nullptr);
+        return std::make_unique<CheckoutWindow>(m_storage->store(), nullptr, checkoutBillButtons());
     }
     if (which == QStringLiteral("switch")) {
         targetItemName() = "A01";
@@ -123,7 +124,7 @@ std::unique_ptr<QWidget> TestWindowTextsFit::openWindow(const QString &which)
         QTest::keyClick(combo, Qt::Key_Down);
         return window;
     }
-    auto history = std::make_unique<HistoryWindow>(m_storage->store());
+    auto history = std::make_unique<HistoryWindow>(m_storage->store(), historyWindowParts(m_storage->store()));
     history->findChild<QListWidget *>(QStringLiteral("monthList"))->setCurrentRow(1);
     return history;
 }

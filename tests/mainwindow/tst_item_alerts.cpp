@@ -1,3 +1,4 @@
+#include "app/window_composer.h"
 #include "billing/refresh_pass.h"
 #include "colouring/cell_colorizer.h"
 #include "foundation/codepage.h"
@@ -8,8 +9,8 @@
 #include "mainwindow/item_alerts.h"
 #include "mainwindow/item_list_model.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/ui_fonts.h"
 #include "tests/support/test_support.h"
+#include "widgets/ui_fonts.h"
 
 #include <QAbstractItemModelTester>
 #include <QPushButton>
@@ -203,7 +204,7 @@ void TestItemAlerts::mainWindowTintsWarnsAndTellsTheNextFeeChange()
                           + section("S3", "使用中", startedMinutesAgo(60))
                           + section("S4", "空闲中", storedtext::kNone));
     setFixedCurrentDateTime(kNow);
-    MainWindow window(storage.store());
+    MainWindow window(storage.store(), mainWindowOpeners(storage.store()));
     // Before any event is served, so no pass can come first.
     QSignalSpy notices(window.itemAlerts(), &ItemAlerts::noticeGiven);
     window.show();

@@ -1,18 +1,19 @@
+#include "app/window_composer.h"
 #include "colouring/cell_colorizer.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
 #include "foundation/datetime_format.h"
 #include "foundation/file_change_watch.h"
 #include "foundation/files.h"
-#include "foundation/item_store.h"
 #include "foundation/ini.h"
+#include "foundation/item_store.h"
 #include "foundation/storage_paths.h"
 #include "foundation/stored_texts.h"
 #include "mainwindow/item_list_model.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/ui_fonts.h"
 #include "tests/support/in_place_writer.h"
 #include "tests/support/test_support.h"
+#include "widgets/ui_fonts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -225,7 +226,7 @@ void TestMainWindow::cleanup()
 
 void TestMainWindow::openWindow()
 {
-    m_window = std::make_unique<MainWindow>(m_storage->store());
+    m_window = std::make_unique<MainWindow>(m_storage->store(), mainWindowOpeners(m_storage->store()));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }

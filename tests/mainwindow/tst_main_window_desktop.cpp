@@ -1,13 +1,14 @@
 // The main window as a desktop window: resizing and the keyboard.
 
+#include "app/window_composer.h"
 #include "foundation/codepage.h"
 #include "foundation/files.h"
 #include "foundation/storage_paths.h"
 #include "mainwindow/item_list_model.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/ui_fonts.h"
 #include "tests/items/gui_test_helpers.h"
 #include "tests/support/test_support.h"
+#include "widgets/ui_fonts.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -126,7 +127,7 @@ void TestMainWindowDesktop::cleanup()
 
 void TestMainWindowDesktop::openWindow()
 {
-    m_window = std::make_unique<MainWindow>(m_storage->store());
+    m_window = std::make_unique<MainWindow>(m_storage->store(), mainWindowOpeners(m_storage->store()));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     m_window->activateWindow();

@@ -1,9 +1,10 @@
+#include "app/window_composer.h"
 #include "foundation/codepage.h"
 #include "mainwindow/item_list_model.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/ui_fonts.h"
 #include "preferences/preferences.h"
 #include "tests/support/test_support.h"
+#include "widgets/ui_fonts.h"
 
 #include <QApplication>
 #include <QFile>
@@ -89,7 +90,7 @@ void TestMainWindowLayout::cleanup()
 
 std::unique_ptr<MainWindow> TestMainWindowLayout::openWindow()
 {
-    auto window = std::make_unique<MainWindow>(m_storage->store());
+    auto window = std::make_unique<MainWindow>(m_storage->store(), mainWindowOpeners(m_storage->store()));
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         return nullptr;

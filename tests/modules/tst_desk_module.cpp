@@ -1,4 +1,4 @@
-#include "modules/desk_module.h"
+#include "app/desk_module_loader.h"
 
 #include "foundation/datetime.h"
 #include "tests/books/books_test_support.h"

@@ -1,7 +1,6 @@
-#include "modules/desk_module.h"
+#include "app/desk_module_loader.h"
 
-#include "books/history_books_panel.h"
-#include "receipts/receipt_menu.h"
+#include "app/window_composer.h"
 #include "tests/items/gui_test_helpers.h"
 #include "tests/support/test_support.h"
 
@@ -39,8 +38,9 @@ void TestDeskModuleMissing::theCommandsTellTheOperator()
     QWidget window;
     QTableView records(&window);
     records.setModel(new QStandardItemModel(&records));
-    new HistoryBooksPanel(storage.store(), &records, &window);
-    addReceiptButtons(&window, QRect(0, 200, 100, 35), QRect(110, 200, 100, 35), exampleHistoryRecord(), true);
+    new HistoryBooksPanel(&records, &window, statisticsWindows(storage.store()));
+    addReceiptButtons(&window, QRect(0, 200, 100, 35), QRect(110, 200, 100, 35), exampleHistoryRecord(), true,
+                      receiptCommands());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const qsizetype windowsBefore = QApplication::topLevelWidgets().size();

@@ -3,10 +3,10 @@
 // button stays in view.
 
 #include "foundation/datetime.h"
-#include "mainwindow/ui_fonts.h"
 #include "preferences/preferences_window.h"
 #include "receipts/receipt_output.h"
 #include "tests/support/test_support.h"
+#include "widgets/ui_fonts.h"
 
 #include <QApplication>
 #include <QDir>

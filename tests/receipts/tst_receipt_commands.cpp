@@ -1,13 +1,14 @@
+#include "app/window_composer.h"
 #include "billing/checkout_window.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
 #include "foundation/storage_paths.h"
 #include "history/history_table_model.h"
 #include "history/history_window.h"
-#include "mainwindow/ui_fonts.h"
 #include "preferences/preferences.h"
 #include "receipts/receipt_menu.h"
 #include "tests/support/test_support.h"
+#include "widgets/ui_fonts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -165,7 +166,7 @@ void TestReceiptCommands::openCheckout(const char *item)
 {
     setFixedCurrentDateTime(kCheckoutTime);
     selectedItemName() = gbk(item);
-    m_checkout = std::make_unique<CheckoutWindow>(m_storage->store(), nullptr);
+    m_checkout = std::make_unique<CheckoutWindow>(m_storage->store(), nullptr, checkoutBillButtons());
     m_checkout->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_checkout.get()));
 }
@@ -355,7 +356,7 @@ void TestReceiptCommands::aWindowWithoutABillOffersNeither()
 void TestReceiptCommands::historyRecordsOfferBothInTheirContextMenu()
 {
     writeFileBytes(directoryOfPath(storagePaths().historyFilePath) + "202507.WD.txt", gbk(kExampleLine));
-    HistoryWindow window(m_storage->store());
+    HistoryWindow window(m_storage->store(), historyWindowParts(m_storage->store()));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.findChild<QListWidget *>(QStringLiteral("monthList"))->setCurrentRow(0);

@@ -1,8 +1,8 @@
 #include "foundation/codepage.h"
-#include "mainwindow/ui_fonts.h"
 #include "receipts/receipt_layout.h"
 #include "receipts/receipt_output.h"
 #include "tests/support/test_support.h"
+#include "widgets/ui_fonts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "foundation/prompts.h"
-#include "mainwindow/ui_fonts.h"
 #include "widgets/anchor_layout.h"
 #include "widgets/app_icon.h"
+#include "widgets/prompts.h"
+#include "widgets/ui_fonts.h"
 #include "widgets/value_fitting.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "foundation/prompts.h"
+#include "widgets/prompts.h"
 
 #include <QMessageBox>
 #include <QPushButton>

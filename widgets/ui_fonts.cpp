@@ -1,4 +1,4 @@
-#include "mainwindow/ui_fonts.h"
+#include "widgets/ui_fonts.h"
 
 #include <QStringList>
 
