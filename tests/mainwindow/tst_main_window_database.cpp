@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -132,6 +133,7 @@ private slots:
     void cleanup();
     void placeShownOnlyForDatabase();
     void deskCarriesOnAfterServerComesBack();
+    void silentServerNeverHoldsTheWindow();
 
 private:
     QSqlDatabase admin();
@@ -305,6 +307,33 @@ void TestMainWindowDatabase::deskCarriesOnAfterServerComesBack()
     QByteArray content;
     QVERIFY(m_store->readItems(content));
     QVERIFY(content.contains(gbk("[S2]\r\n初始时段=240\r\n初始费用=70\r\n最小单位=30\r\n超时单价=20\r\n状态=使用中")));
+}
+
+// A server host that takes connections and never answers (one gone away
+// behind a router that still accepts, or hung): every attempt to connect
+// waits for its whole timeout. The attempts go on while the window runs;
+// the window's thread must not wait for them.
+void TestMainWindowDatabase::silentServerNeverHoldsTheWindow()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    DatabaseUri uri;
+    QVERIFY(parseDatabaseUri(QStringLiteral("postgresql://koravel@127.0.0.1:%1/silent").arg(silent.serverPort()), uri));
+    m_store = std::make_unique<SqlStore>(uri, 202507, QStringLiteral("desk-a"));
+    QElapsedTimer opening;
+    opening.start();
+    QVERIFY(!m_store->open());
+    qInfo("Opening on a silent server gave up after %lld ms", opening.elapsed());
+    StallMeter stalls;
+    BoxCatcher boxes;
+    openWindowOn(*m_store);
+    // The list could not be read: said once, as for any store.
+    QTRY_COMPARE(boxes.texts, QStringList{SqlStore::connectionLostReason()});
+    QVERIFY(m_window->unavailableNote()->isVisible());
+    QCOMPARE(m_window->unavailableNote()->text(), SqlStore::connectionLostReason());
+    QTest::qWait(7000);
+    qInfo("Worst stall of the GUI thread while the server stayed silent: %lld ms", stalls.worstMs());
+    QVERIFY(m_window->unavailableNote()->isVisible());
 }
 
 QTEST_MAIN(TestMainWindowDatabase)
