@@ -123,7 +123,7 @@ void TestRefreshLoop::aListWhereNoneRunsIsHandedBackOnlyWhenItChanges()
     QList<std::uint64_t> applied;
     QObject context;  // goes first: results still queued for it are dropped
     RefreshLoop loop(
-        &context,
+        m_storage->store(), &context,
         [&] {
             ++takes;
             return RefreshRows{generation, {{"S1", storedtext::kIdle, storedtext::kNone}}};
