@@ -1,21 +1,31 @@
 #include "app/application.h"
 
 #include "app/command_line.h"
+#include "app/store_choice.h"
 #include "app/transfer_command.h"
 #include "app/translations.h"
 #include "app/window_composer.h"
+#include "database/database_connection.h"
+#include "database/database_uri.h"
 #include "foundation/codepage.h"
 #include "foundation/data_folder_access.h"
+#include "foundation/files.h"
 #include "foundation/storage_paths.h"
 #include "instance/single_instance.h"
 #include "mainwindow/main_window.h"
+#include "preferences/preferences.h"
 #include "store/files_store.h"
+#include "store/sql_rows.h"
+#include "store/sql_store.h"
 #include "widgets/app_icon.h"
 #include "widgets/prompts.h"
 #include "widgets/ui_fonts.h"
 
 #include <QApplication>
+#include <QSysInfo>
 #include <QTimer>
+
+#include <cstdio>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -121,9 +131,10 @@ bool agreesToMakeDataFolder(const QString &folder)
 // cannot be written says so first, and that nothing can be recorded; the
 // recovery, which must write, then failed for the same reason and is not
 // told apart.
-void tellStartUpProblems(const RecoveryReport &report, const QByteArray &folder, QWidget &window)
+void tellStartUpProblems(const RecoveryReport &report, const QByteArray &folder, bool dataInFolder,
+                         QWidget &window)
 {
-    if (!dataFolderTakesWrites(storagePaths())) {
+    if (dataInFolder && !dataFolderTakesWrites(storagePaths())) {
         warningBox(readOnlyDataFolderMessage(folder), window.windowTitle(), &window);
         return;
     }
@@ -135,6 +146,118 @@ void tellStartUpProblems(const RecoveryReport &report, const QByteArray &folder,
         informationBox(recovered, window.windowTitle(), &window);
     else
         warningBox(recovered, window.windowTitle(), &window);
+}
+
+// The desk's window on a store that is open and recovered, until it closes.
+// instance: the claim on the data folder, when the data lives there.
+int runDesk(Store &store, const RecoveryReport &report, SingleInstance *instance)
+{
+    const QByteArray folder = directoryOfPath(storagePaths().settingsFilePath);
+    MainWindow window(store, mainWindowOpeners(store));
+    if (instance) {
+        QObject::connect(instance, &SingleInstance::activationRequested, &window,
+                         [&window] { bringToFront(window); });
+    }
+    window.show();
+    // The icon's drawings are read once the window is on its way: it comes
+    // up sooner, and takes the icon a moment later like any other change.
+    QTimer::singleShot(0, &window, [] { QApplication::setWindowIcon(appIcon()); });
+    tellStartUpProblems(report, folder, /*dataInFolder=*/instance != nullptr, window);
+    return QApplication::exec();
+}
+
+int runOnFiles()
+{
+    const QByteArray folder = directoryOfPath(storagePaths().settingsFilePath);
+    SingleInstance instance(folder);
+    if (!claimStorageFolder(instance, folder))
+        return 0;
+    FilesStore store(storagePaths().settingsFilePath, storagePaths().historyFilePath);
+    // Before the list is read: it then shows the finished checkouts as idle.
+    const RecoveryReport report = store.recover();
+    return runDesk(store, report, &instance);
+}
+
+// Where no window may be up yet, and a start from the desktop menu has no
+// terminal: said in both.
+void tellOnTerminal(const QString &message)
+{
+    std::fputs(message.toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+void refuseStore(const QString &message)
+{
+    tellOnTerminal(message);
+    QApplication::setWindowIcon(appIcon());
+    warningBox(message, kProgramTitle, nullptr);
+}
+
+// Whether the database answers now: a connection made and closed at once.
+Result reachDatabase(const DatabaseUri &uri)
+{
+    const QString name = QStringLiteral("start-up-check");
+    Result reached = Result::success();
+    {
+        QSqlDatabase database;
+        reached = openDatabase(uri, name, database);
+    }
+    closeDatabase(name);
+    return reached;
+}
+
+// False when the operator would rather quit than wait for the server.
+bool waitForDatabase(const DatabaseUri &uri)
+{
+    for (;;) {
+        const Result reached = reachDatabase(uri);
+        if (reached)
+            return true;
+        tellOnTerminal(reached.message());
+        QApplication::setWindowIcon(appIcon());
+        const QString question = reached.message()
+                + QStringLiteral("\n\n请确认数据库服务器已启动、网络畅通，然后点击“重试”；点击“退出”关闭程序。");
+        if (!retryBox(question, kProgramTitle, nullptr))
+            return false;
+    }
+}
+
+// The month this desk's checkouts are filed under: that of the month file
+// the files store would write, fixed at start-up.
+int recordMonthOfStartUp()
+{
+    QByteArray name = storagePaths().historyFilePath;
+    name = name.mid(name.lastIndexOf(kPathSeparator) + 1);
+    name.chop(int(qstrlen(".txt")));
+    return monthOfName(name);
+}
+
+// Several desks may share the database, also on one machine: no claim on the
+// data folder is made. A server that does not answer is waited for as long
+// as the operator wants; a database the program cannot use (one of a newer
+// version above all) ends the start with status 1.
+int runOnDatabase(const QString &uriText)
+{
+    DatabaseUri uri;
+    if (const Result parsed = parseDatabaseUri(uriText, uri); !parsed) {
+        refuseStore(parsed.message());
+        return 1;
+    }
+    for (;;) {
+        if (!waitForDatabase(uri))
+            return 1;
+        SqlStore store(uri, recordMonthOfStartUp(), QSysInfo::machineHostName());
+        if (const Result opened = store.open(); !opened) {
+            // Gone again in the meantime: wait for it once more.
+            if (!reachDatabase(uri))
+                continue;
+            refuseStore(opened.message());
+            return 1;
+        }
+        const RecoveryReport report = store.recover();
+        return runDesk(store, report, nullptr);
+    }
 }
 
 } // namespace
@@ -176,20 +299,8 @@ int runApplication(int argc, char *argv[])
     installFontSubstitutions();
     // The storage paths are fixed before any window can read them.
     startUp();
-    const QByteArray folder = directoryOfPath(storagePaths().settingsFilePath);
-    SingleInstance instance(folder);
-    if (!claimStorageFolder(instance, folder))
-        return 0;
-    FilesStore store(storagePaths().settingsFilePath, storagePaths().historyFilePath);
-    // Before the list is read: it then shows the finished checkouts as idle.
-    const RecoveryReport report = store.recover();
-    MainWindow window(store, mainWindowOpeners(store));
-    QObject::connect(&instance, &SingleInstance::activationRequested, &window,
-                     [&window] { bringToFront(window); });
-    window.show();
-    // The icon's drawings are read once the window is on its way: it comes
-    // up sooner, and takes the icon a moment later like any other change.
-    QTimer::singleShot(0, &window, [] { QApplication::setWindowIcon(appIcon()); });
-    tellStartUpProblems(report, folder, window);
-    return app.exec();
+    const QString storeUri = chosenStoreUri(request, loadPreferences());
+    if (!storeUri.isEmpty())
+        return runOnDatabase(storeUri);
+    return runOnFiles();
 }

@@ -63,6 +63,15 @@ bool RefreshLoop::runPass()
     // A file that cannot be read or keeps changing leaves the last good
     // values in use; the next pass reads it again.
     (void)m_settings.apply(m_store.lookAtItems(m_settings.content()));
+    // The store lost before this loop's first read (a server gone away just
+    // after the window read its list): the bytes the rows were read from are
+    // the last good values, so the running rows tick on all the same.
+    if (!m_settings.hasRead() && !rows.settingsContent.isEmpty()) {
+        StableRead shown;
+        shown.outcome = StableRead::Outcome::Read;
+        shown.content = rows.settingsContent;
+        (void)m_settings.apply(std::move(shown));
+    }
     m_settings.shareBytesWith(rows.settingsContent);
     // Without one whole read yet, every fee would be that of no tariff.
     if (!m_settings.hasRead())

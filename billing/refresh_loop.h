@@ -22,8 +22,8 @@
 // rewriting in place is never seen half-written) and compares their bytes
 // with the last ones; tariffs and start times are read
 // again only for rows or files that changed. When the file cannot be read,
-// the last good values are used (no pass is shown before the first good
-// read). Taking and applying happen on the thread of `context` (the GUI
+// the last good values are used (before the loop's first good read, the
+// content the rows were read from; without either no pass is shown). Taking and applying happen on the thread of `context` (the GUI
 // thread), so the list is only ever touched there; the loop's thread waits
 // while `context`'s thread is busy, and never the other way round.
 class Store;

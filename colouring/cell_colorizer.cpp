@@ -83,7 +83,9 @@ void CellColorizer::dressCell(QStyleOptionViewItem *option, const QModelIndex &i
     if (!colors)
         return;
     option->backgroundBrush = colorFromRef(colors->background);
-    option->palette.setColor(QPalette::Text, colorFromRef(colors->text));
+    // A text colour the model gives (a greyed-out row) outranks the cell's.
+    if (!index.data(Qt::ForegroundRole).isValid())
+        option->palette.setColor(QPalette::Text, colorFromRef(colors->text));
 }
 
 void CellColorizer::destroy()

@@ -55,7 +55,8 @@ public:
     // The stored colours of a cell; nullopt when it has none.
     std::optional<CellColors> cellColors(int row, int column) const;
     // Puts the cell's stored colours, if any, into the option a delegate
-    // draws it with: for a column that has a delegate of its own, which the
+    // draws it with (the text colour only where the model gives none): for
+    // a column that has a delegate of its own, which the
     // list asks instead of the one attach() installs.
     void dressCell(QStyleOptionViewItem *option, const QModelIndex &index) const;
     // Gives the list its own drawing back and forgets every colour. Safe to

@@ -8,27 +8,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-namespace {
-
-constexpr char kDefaultConnectTimeoutSeconds[] = "5";
-
-// The URI with a bounded connect timeout: a check must not hang on a server
-// host that has gone away without a word.
-DatabaseUri withConnectTimeout(DatabaseUri uri)
-{
-    for (const auto &option : uri.options) {
-        if (option.first == u"connect_timeout")
-            return uri;
-    }
-    uri.options.append({QStringLiteral("connect_timeout"), QLatin1String(kDefaultConnectTimeoutSeconds)});
-    return uri;
-}
-
-}  // namespace
-
 ChangeListener::ChangeListener(DatabaseUri uri, QString channel, QObject *parent)
     : QObject(parent),
-      m_uri(withConnectTimeout(std::move(uri))),
+      m_uri(std::move(uri)),
       m_channel(std::move(channel)),
       m_connectionName(connectionNameForThisThread(
           QStringLiteral("listener-%1").arg(reinterpret_cast<quintptr>(this), 0, 16)))
@@ -73,6 +55,7 @@ Result ChangeListener::connectAndSubscribe()
         return Result::failure(failure);
     }
     m_listening = true;
+    ++m_answeredChecks;
     return Result::success();
 }
 
@@ -87,8 +70,10 @@ void ChangeListener::checkConnection()
     if (m_listening) {
         QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
         QSqlQuery probe(database);
-        if (probe.exec(QStringLiteral("SELECT 1")))
+        if (probe.exec(QStringLiteral("SELECT 1"))) {
+            ++m_answeredChecks;
             return;
+        }
         const QString reason = databaseFailure(database, QStringLiteral("监听数据变化"),
                                                probe.lastError().text());
         probe = QSqlQuery();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 
 class QSqlDriver;
@@ -39,8 +40,14 @@ public:
     // listener connects by itself once the server is there.
     Result start(std::chrono::milliseconds checkInterval = std::chrono::seconds(1));
 
-    // True while connected and subscribed.
-    bool isListening() const { return m_listening; }
+    // True while connected and subscribed. May be asked from any thread.
+    bool isListening() const { return m_listening.load(); }
+    // How many times the listener has found the server answering (a check
+    // or a connection made): grows while the server is there. May be asked
+    // from any thread, so that an owner on another thread can tell whether
+    // the server has answered since a moment it noted, without a connection
+    // attempt of its own.
+    quint64 answeredChecks() const { return m_answeredChecks.load(); }
 
 signals:
     // A notification on the channel from another connection.
@@ -60,6 +67,7 @@ private:
     QString m_channel;
     QString m_connectionName;
     QTimer m_checks{this};
-    bool m_listening = false;
+    std::atomic<bool> m_listening = false;
+    std::atomic<quint64> m_answeredChecks = 0;
     bool m_lost = false;
 };

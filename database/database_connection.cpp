@@ -8,6 +8,26 @@ namespace {
 
 constexpr char kDriver[] = "QPSQL";
 
+// Keepalives start after 10 idle seconds and give up after three unanswered
+// probes 3 seconds apart; unacknowledged data gives up after 10 seconds.
+const QList<QPair<QString, QString>> kConnectionBounds{
+    {QStringLiteral("connect_timeout"), QStringLiteral("5")},
+    {QStringLiteral("keepalives"), QStringLiteral("1")},
+    {QStringLiteral("keepalives_idle"), QStringLiteral("10")},
+    {QStringLiteral("keepalives_interval"), QStringLiteral("3")},
+    {QStringLiteral("keepalives_count"), QStringLiteral("3")},
+    {QStringLiteral("tcp_user_timeout"), QStringLiteral("10000")},
+};
+
+bool namesOption(const DatabaseUri &uri, const QString &keyword)
+{
+    for (const auto &option : uri.options) {
+        if (option.first == keyword)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 QString databasePlace(const QSqlDatabase &database)
@@ -28,6 +48,15 @@ QString databaseFailure(const QSqlDatabase &database, const QString &doing, cons
     return QStringLiteral("%1失败（%2）：%3").arg(doing, databasePlace(database), reason.trimmed());
 }
 
+DatabaseUri withConnectionBounds(DatabaseUri uri)
+{
+    for (const auto &bound : kConnectionBounds) {
+        if (!namesOption(uri, bound.first))
+            uri.options.append(bound);
+    }
+    return uri;
+}
+
 Result openDatabase(const DatabaseUri &uri, const QString &connectionName, QSqlDatabase &database)
 {
     if (!QSqlDatabase::isDriverAvailable(QLatin1String(kDriver))) {
@@ -45,7 +74,7 @@ Result openDatabase(const DatabaseUri &uri, const QString &connectionName, QSqlD
     database.setUserName(uri.user);
     database.setPassword({});
     database.setDatabaseName(uri.database);
-    database.setConnectOptions(uri.connectOptions());
+    database.setConnectOptions(withConnectionBounds(uri).connectOptions());
     if (!database.open()) {
         const QString reason = database.lastError().text();
         database.close();

@@ -196,6 +196,20 @@ int ItemListModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(ColumnCount);
 }
 
+void ItemListModel::setGreyedOut(bool greyed)
+{
+    if (m_greyedOut == greyed)
+        return;
+    m_greyedOut = greyed;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1), {Qt::ForegroundRole});
+}
+
+QColor ItemListModel::greyedOutTextColor()
+{
+    return QColor(0x99, 0x99, 0x99);
+}
+
 QVariant ItemListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -205,6 +219,8 @@ QVariant ItemListModel::data(const QModelIndex &index, int role) const
         return gbkToUnicode(m_rows[index.row()][index.column()]);
     case Qt::TextAlignmentRole:
         return int(kColumns[index.column()].alignment);
+    case Qt::ForegroundRole:
+        return m_greyedOut ? QVariant(greyedOutTextColor()) : QVariant();
     case Qt::ToolTipRole:
         if (index.column() == Fee && !m_hints[index.row()].fee.isEmpty())
             return gbkToUnicode(m_hints[index.row()].fee);

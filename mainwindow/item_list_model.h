@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QColor>
 #include <QList>
 
 #include <array>
@@ -68,6 +69,14 @@ public:
     // snapshot was taken.
     bool applyRefresh(std::uint64_t generation, const RefreshPassResult &result);
 
+    // Greyed out: every cell's text is drawn grey (ForegroundRole), for rows
+    // that may no longer be what the store holds (the store cannot be
+    // reached); the rows and their texts stay as they are. Announced as one
+    // dataChanged over every cell when it changes.
+    void setGreyedOut(bool greyed);
+    bool isGreyedOut() const { return m_greyedOut; }
+    static QColor greyedOutTextColor();
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -87,4 +96,5 @@ private:
     QList<RowHints> m_hints;  // one per row; empty until a pass gives them
     QList<int> m_writtenInPlace;
     std::uint64_t m_generation = 0;
+    bool m_greyedOut = false;
 };

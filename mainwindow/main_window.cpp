@@ -162,6 +162,12 @@ MainWindow::MainWindow(Store &store, std::unique_ptr<MainWindowOpeners> openers,
     };
     connect(m_lookAgain, &QTimer::timeout, this, reloadForChange);
     connect(&m_store, &Store::changedElsewhere, this, reloadForChange);
+    connect(&m_store, &Store::availabilityChanged, this, [this, reloadForChange] {
+        showAvailability();
+        if (m_store.unavailableReason().isEmpty())
+            reloadForChange();
+    });
+    showAvailability();
 }
 
 MainWindow::~MainWindow()
@@ -249,6 +255,15 @@ void MainWindow::buildStatusBar()
         bar->addWidget(label);
         m_statusParts[part] = label;
     }
+    // Additive, and only for data kept elsewhere than the data folder.
+    if (const QString place = m_store.placeName(); !place.isEmpty()) {
+        m_placeLabel = new QLabel(place, bar);
+        m_placeLabel->setObjectName(QStringLiteral("placeLabel"));
+        m_placeLabel->setAccessibleName(QStringLiteral("数据位置"));
+        m_placeLabel->setFont(uiFont(kButtonFontPixels));
+        m_placeLabel->setToolTip(place);
+        bar->addWidget(m_placeLabel);
+    }
     // Additive: the specified parts keep their places; the notice takes the
     // rest of the bar and is empty until a command has something to tell.
     m_notice = new QLabel(bar);
@@ -267,6 +282,13 @@ void MainWindow::buildStatusBar()
     m_readOnlyNote->setToolTip(readOnlyDataFolderMessage(directoryOfPath(storagePaths().settingsFilePath)));
     m_readOnlyNote->hide();
     bar->addPermanentWidget(m_readOnlyNote);
+    m_unavailableNote = new QLabel(bar);
+    m_unavailableNote->setObjectName(QStringLiteral("unavailableNote"));
+    m_unavailableNote->setAccessibleName(QStringLiteral("数据连接状态"));
+    m_unavailableNote->setFont(uiFont(kButtonFontPixels));
+    m_unavailableNote->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    m_unavailableNote->hide();
+    bar->addPermanentWidget(m_unavailableNote);
     m_noticeTimer = new QTimer(this);
     m_noticeTimer->setSingleShot(true);
     m_noticeTimer->setInterval(kNoticeMilliseconds);
@@ -331,7 +353,28 @@ void MainWindow::applyRefresh(std::uint64_t generation, const RefreshPassResult 
 
 void MainWindow::showWhetherRecordable()
 {
-    m_readOnlyNote->setVisible(!dataFolderTakesWrites(storagePaths()));
+    // Data kept elsewhere (placeName) is recorded whatever the folder allows.
+    m_readOnlyNote->setVisible(m_store.placeName().isEmpty() && !dataFolderTakesWrites(storagePaths()));
+}
+
+void MainWindow::showAvailability()
+{
+    const QString reason = m_store.unavailableReason();
+    m_unavailableNote->setText(reason);
+    m_unavailableNote->setToolTip(reason);
+    m_unavailableNote->setVisible(!reason.isEmpty());
+    // The rows stay, so that the operator still sees what was running; grey
+    // says they may be out of date.
+    m_model->setGreyedOut(!reason.isEmpty());
+}
+
+bool MainWindow::refusedWhileUnavailable()
+{
+    const QString reason = m_store.unavailableReason();
+    if (reason.isEmpty())
+        return false;
+    showFailure(reason);
+    return true;
 }
 
 void MainWindow::reloadItemList()
@@ -488,6 +531,8 @@ void MainWindow::openCheckout()
     const int row = selectedRow();
     if (row < 0)
         return;
+    if (refusedWhileUnavailable())
+        return;
     selectedItemName() = selectedName();
     m_openers->runCheckout(this, [this] { reloadItemList(); }, [this, row] {
         m_colorizer.removeCellColors(row, ItemListModel::Status);
@@ -498,6 +543,8 @@ void MainWindow::openCheckout()
 void MainWindow::openSwitch()
 {
     if (selectedRow() < 0)
+        return;
+    if (refusedWhileUnavailable())
         return;
     targetItemName() = selectedName();
     // The switch also exchanges the two items' tariffs, by design: say so,
@@ -513,18 +560,24 @@ void MainWindow::openEditorForModify()
 {
     if (selectedRow() < 0)
         return;
+    if (refusedWhileUnavailable())
+        return;
     targetItemName() = selectedName();
     m_openers->runItemEditor([this] { reloadItemList(); });
 }
 
 void MainWindow::addItem()
 {
+    if (refusedWhileUnavailable())
+        return;
     m_openers->runItemEditor([this] { reloadItemList(); });
 }
 
 void MainWindow::deleteItem()
 {
     if (selectedRow() < 0)
+        return;
+    if (refusedWhileUnavailable())
         return;
     const SeenItem seen = seenItemOfRow(selectedRow());
     const QString question = fromUtf8("是否删除 [ ") + gbkToUnicode(seen.name) + fromUtf8(" ] 项目");

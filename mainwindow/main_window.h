@@ -79,6 +79,16 @@ public:
     // (nothing can be recorded), hidden otherwise; looked at on every pass
     // of the live refresh and whenever a command fails.
     QLabel *readOnlyNote() const { return m_readOnlyNote; }
+    // Right of the six parts while the data lives elsewhere than the data
+    // folder: where (Store::placeName()); null with the files of the folder,
+    // whose status bar stays as it always was.
+    QLabel *placeLabel() const { return m_placeLabel; }
+    // At the status bar's right end, in red, while the store cannot be
+    // reached: why (Store::unavailableReason()); hidden otherwise. The list
+    // meanwhile keeps its rows greyed out, durations and fees go on ticking,
+    // and the commands are refused with that reason; once the store is back
+    // the list reloads.
+    QLabel *unavailableNote() const { return m_unavailableNote; }
 
     // The selected row, or -1.
     int selectedRow() const;
@@ -136,6 +146,10 @@ private:
     SeenItem seenItemOfRow(int row) const;
     void showFailure(const QString &message);
     void showWhetherRecordable();
+    void showAvailability();
+    // True, after telling the operator why, when the store cannot be reached:
+    // for the commands that would open a window on data that cannot be read.
+    bool refusedWhileUnavailable();
 
     Store &m_store;
     std::unique_ptr<MainWindowOpeners> m_openers;
@@ -150,6 +164,8 @@ private:
     QLabel *m_notice = nullptr;
     QTimer *m_noticeTimer = nullptr;
     QLabel *m_readOnlyNote = nullptr;
+    QLabel *m_placeLabel = nullptr;
+    QLabel *m_unavailableNote = nullptr;
     QList<QPointer<QWidget>> m_historyWindows;
     std::unique_ptr<RefreshLoop> m_refreshLoop;
     SettingsReader m_settings;

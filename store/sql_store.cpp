@@ -312,6 +312,13 @@ SqlStore::SqlStore(DatabaseUri uri, int recordMonth, QString desk, QObject *pare
 SqlStore::~SqlStore()
 {
     m_prepared.clear();
+    if (m_watcher.isRunning()) {
+        // Its connection is closed on the thread that made it.
+        ChangeListener *listener = std::exchange(m_listener, nullptr);
+        QMetaObject::invokeMethod(listener, [listener] { delete listener; }, Qt::BlockingQueuedConnection);
+        m_watcher.quit();
+        m_watcher.wait();
+    }
     delete m_listener;
     QStringList names;
     {
@@ -335,14 +342,19 @@ Result SqlStore::open()
         ready = migrateSchema(database);
     if (!m_listener) {
         m_listener = new ChangeListener(m_uri, QString::fromLatin1(kChangeChannel));
+        m_watcher.setObjectName(QStringLiteral("store-watcher"));
+        m_listener->moveToThread(&m_watcher);
+        m_watcher.start();
         connect(m_listener, &ChangeListener::notified, this, &SqlStore::onChangeHeard);
         connect(m_listener, &ChangeListener::connectionLost, this,
                 [this] { setUnavailable(connectionLostReason()); });
         connect(m_listener, &ChangeListener::reconnected, this, &SqlStore::tryToReconnect);
+        Result listening = Result::success();
+        ChangeListener *listener = m_listener;
+        QMetaObject::invokeMethod(
+            listener, [listener, &listening] { listening = listener->start(); }, Qt::BlockingQueuedConnection);
         if (ready)
-            ready = m_listener->start();
-        else
-            (void)m_listener->start();
+            ready = listening;
     }
     if (!ready)
         setUnavailable(connectionLostReason());
@@ -421,27 +433,32 @@ void SqlStore::setUnavailable(const QString &reason)
             return;
         m_unavailable = reason;
     }
+    // Back only once the listener has heard the server after this moment.
+    m_answeredWhenLost = m_listener ? m_listener->answeredChecks() : 0;
+    closeOwnConnection();
     m_reconnect.start();
     emit availabilityChanged();
+}
+
+void SqlStore::closeOwnConnection()
+{
+    // Most likely broken as well: the first command after the server is
+    // back connects afresh rather than failing on it.
+    // The statements prepared on it go with it.
+    m_prepared.clear();
+    const QString name = connectionName();
+    if (QSqlDatabase::contains(name))
+        QSqlDatabase::database(name, false).close();
 }
 
 void SqlStore::tryToReconnect()
 {
     if (unavailableReason().isEmpty())
         return;
-    QSqlDatabase database;
-    if (!connection(database)) {
-        return;
-    }
-    QSqlQuery probe(database);
-    if (!probe.exec(QStringLiteral("SELECT 1"))) {
-        probe = QSqlQuery();
-        m_prepared.clear();
-        database.close();
-        return;
-    }
-    // Without the listener another desk's changes would go unseen.
-    if (!m_listener || !m_listener->isListening())
+    // No connection attempt here: the listener makes them on its own thread,
+    // and its answered checks say whether the server is there. Without the
+    // listener another desk's changes would go unseen, so it must be back too.
+    if (!m_listener || !m_listener->isListening() || m_listener->answeredChecks() <= m_answeredWhenLost)
         return;
     {
         const QMutexLocker lock(&m_mutex);

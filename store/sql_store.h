@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <QVariant>
 
@@ -33,7 +34,11 @@ class QSqlDatabase;
 // While the connection is lost, unavailableReason() says so, every command is
 // refused with it and nothing is half-done; the store connects again by
 // itself (each second), then emits availabilityChanged and changedElsewhere.
-// changedElsewhere also follows another desk's NOTIFY.
+// changedElsewhere also follows another desk's NOTIFY. Listening and the
+// attempts to connect again run on a thread of the store's own, so a server
+// that does not answer never holds the thread the store was made on; that
+// thread only connects again for the first command or read after the server
+// is back.
 //
 // The commands and signals belong to the thread the store was made on;
 // readItems, lookAtItems and the month reads may be called from any thread:
@@ -99,6 +104,7 @@ private:
     // own thread); null, with the server's reason, when it cannot be.
     std::shared_ptr<QSqlQuery> prepared(QSqlDatabase &database, const QString &statement, QString &error);
     void setUnavailable(const QString &reason);
+    void closeOwnConnection();
     void tryToReconnect();
     void onChangeHeard(const QString &payload);
 
@@ -106,8 +112,10 @@ private:
     const int m_recordMonth;
     const QString m_desk;
     const QString m_instance;  // unique per object: names its connections, marks its NOTIFYs
-    ChangeListener *m_listener = nullptr;
+    ChangeListener *m_listener = nullptr;  // lives on m_watcher
+    QThread m_watcher;
     QTimer m_reconnect;
+    quint64 m_answeredWhenLost = 0;  // the listener's answered checks when the loss was noted
 
     mutable QMutex m_mutex;
     QString m_unavailable;     // guarded by m_mutex

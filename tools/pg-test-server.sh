@@ -4,6 +4,8 @@
 #
 #   tools/pg-test-server.sh start DIR [PORT]   initdb into DIR, start, print the URI
 #   tools/pg-test-server.sh stop DIR           stop the server and delete DIR
+#   tools/pg-test-server.sh halt DIR           stop the server, keep DIR (a server gone away)
+#   tools/pg-test-server.sh resume DIR         start a halted server again, same socket and data
 #
 # The server listens on a Unix socket in DIR/socket only (no TCP), so nothing
 # outside this machine can reach it and the port number only names the socket
@@ -22,7 +24,7 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 start DIR [PORT] | stop DIR" >&2
+    echo "usage: $0 start DIR [PORT] | stop DIR | halt DIR | resume DIR" >&2
     exit 2
 }
 
@@ -101,6 +103,35 @@ stop_server() {
     rm -rf "$dir"
 }
 
+# Starts the server of DIR on its socket and port.
+run_postgres() {
+    local bin=$1 port=$2
+    # Small and quick: no TCP, no waiting on the disk; a test server holds
+    # nothing that must survive a crash of the machine.
+    as_server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+        -o "-c listen_addresses='' -c unix_socket_directories='$dir/socket' -p $port" \
+        -o "-c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+        -o "-c max_connections=100 -c shared_buffers=32MB" \
+        start >/dev/null ||
+        { cat "$dir/server.log" >&2; return 1; }
+}
+
+# A server that goes away and comes back: its connections are ended (fast
+# shutdown), the data and the socket folder stay.
+halt_server() {
+    local bin
+    [ -f "$dir/$marker" ] && [ -f "$dir/port" ] || { echo "$dir holds no server of $0" >&2; return 1; }
+    bin=$(find_bin)
+    as_server "$bin/pg_ctl" -D "$dir/data" -m fast -w -t 30 stop >/dev/null
+}
+
+resume_server() {
+    local bin
+    [ -f "$dir/$marker" ] && [ -f "$dir/port" ] || { echo "$dir holds no server of $0" >&2; return 1; }
+    bin=$(find_bin)
+    run_postgres "$bin" "$(cat "$dir/port")"
+}
+
 start_server() {
     local bin user
     if ! bin=$(find_bin); then
@@ -122,14 +153,8 @@ start_server() {
     as_server "$bin/initdb" -D "$dir/data" -U "$superuser" -A trust -E UTF8 \
         --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 ||
         { cat "$dir/initdb.log" >&2; return 1; }
-    # Small and quick: no TCP, no waiting on the disk; a test server holds
-    # nothing that must survive a crash of the machine.
-    as_server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-        -o "-c listen_addresses='' -c unix_socket_directories='$dir/socket' -p $port" \
-        -o "-c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
-        -o "-c max_connections=100 -c shared_buffers=32MB" \
-        start >/dev/null ||
-        { cat "$dir/server.log" >&2; return 1; }
+    echo "$port" >"$dir/port"
+    run_postgres "$bin" "$port"
     as_server "$bin/createdb" -h "$dir/socket" -p "$port" -U "$superuser" "$database" ||
         { cat "$dir/server.log" >&2; return 1; }
 
@@ -141,5 +166,7 @@ start_server() {
 case $command in
     start) start_server ;;
     stop) stop_server ;;
+    halt) halt_server ;;
+    resume) resume_server ;;
     *) usage ;;
 esac

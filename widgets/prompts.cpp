@@ -55,3 +55,16 @@ void informationBox(const QString &message, const QString &caption, QWidget *own
 {
     tellOperator(QMessageBox::Information, message, caption, owner);
 }
+
+bool retryBox(const QString &message, const QString &caption, QWidget *owner)
+{
+    QMessageBox box(owner);
+    describeBox(box, QMessageBox::Warning, message, caption);
+    QPushButton *retry = box.addButton(QStringLiteral("重试"), QMessageBox::AcceptRole);
+    QPushButton *quit = box.addButton(QStringLiteral("退出"), QMessageBox::RejectRole);
+    box.setDefaultButton(retry);
+    box.setEscapeButton(quit);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    return box.clickedButton() == retry;
+}

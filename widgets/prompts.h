@@ -12,3 +12,8 @@ bool confirmBox(const QString &message, const QString &caption, QWidget *owner);
 void warningBox(const QString &message, const QString &caption, QWidget *owner);
 // The same for a notice that is no warning.
 void informationBox(const QString &message, const QString &caption, QWidget *owner);
+
+// A failure that may pass, with the buttons "重试" (the default) and "退出",
+// a warning icon, modal. True only when 重试 closes it; 退出, Esc and the
+// close box give false.
+bool retryBox(const QString &message, const QString &caption, QWidget *owner);
