@@ -44,11 +44,11 @@ public:
     // The width in pixels the column is shown with.
     static int columnWidth(Column column);
     // The widths of all columns for a table `shortfall` pixels narrower than
-    // specified. The date columns give up their spare room first, then the
+    // by default. The date columns give up their spare room first, then the
     // others in proportion to theirs, each down to the width in
     // `metrics` of its title and of its longest text among the records shown,
     // plus `cellPadding`; whatever is still missing then stays missing (the
-    // table scrolls). A shortfall of zero or less gives the specified widths.
+    // table scrolls). A shortfall of zero or less gives the default widths.
     QList<int> narrowedColumnWidths(int shortfall, const QFontMetrics &metrics, int cellPadding) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;

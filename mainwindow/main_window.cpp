@@ -264,7 +264,7 @@ void MainWindow::buildStatusBar()
         m_placeLabel->setToolTip(place);
         bar->addWidget(m_placeLabel);
     }
-    // Additive: the specified parts keep their places; the notice takes the
+    // Additive: the six count parts keep their places; the notice takes the
     // rest of the bar and is empty until a command has something to tell.
     m_notice = new QLabel(bar);
     m_notice->setObjectName(QStringLiteral("noticeLabel"));

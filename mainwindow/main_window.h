@@ -35,8 +35,8 @@ class StretchingColumn;
 // items. The list shows what the store's items were as of the last
 // reloadItemList(); the live refresh writes durations, fees and counts into it
 // about once a second from the moment the window is built. The window opens
-// where, and as large as, it was closed last, its columns as wide (as
-// specified at the first start); a window wider than that gives the extra
+// where, and as large as, it was closed last, its columns as wide (at their
+// defaults at the first start); a window wider than that gives the extra
 // width to the names. The other features' windows it opens come from
 // `openers`, never null. Closing the window stops the refresh and closes the history
 // windows it opened.

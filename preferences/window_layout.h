@@ -8,13 +8,13 @@
 // columns. Kept in the preferences file (see preferencesFilePath()), never in
 // the data files.
 struct MainWindowLayout {
-    QByteArray geometry;     // empty: never saved, the window opens as specified
+    QByteArray geometry;     // empty: never saved, the window opens at its default place and size
     QList<int> columnWidths; // empty: never saved, or unusable
     bool operator==(const MainWindowLayout &) const = default;
 };
 
 // What was saved last; an unreadable width list (not numbers, a width below
-// 1) reads as empty, so the columns open as specified.
+// 1) reads as empty, so the columns open at their default widths.
 MainWindowLayout loadMainWindowLayout();
 
 // Writes the layout in one atomic replacement of the preferences file, the

@@ -128,7 +128,7 @@ void TestHistoryBooks::theSearchBoxAndButtonsFillTheFreeSpaceUnderTheMonthList()
              QStringLiteral("营业统计"));
     QCOMPARE(m_window->findChild<QPushButton *>(QStringLiteral("exportButton"))->text(),
              QStringLiteral("导出CSV"));
-    // The specified controls keep their places at the default size (the
+    // The window's own controls keep their places at the default size (the
     // window first opened fitted to the narrower offscreen screen).
     m_window->resize(1276, 669);
     QCOMPARE(m_window->size(), QSize(1276, 669));

@@ -48,7 +48,7 @@ void writeBusyMonth()
     writeFileBytes(directoryOfPath(storagePaths().historyFilePath) + "202507.WD.txt", month);
 }
 
-QList<int> specifiedWidths()
+QList<int> defaultWidths()
 {
     QList<int> widths;
     for (int column = 0; column < HistoryTableModel::ColumnCount; ++column)
@@ -121,8 +121,8 @@ void TestHistoryWindowFit::fitsTheScreen()
 void TestHistoryWindowFit::narrowsTheDateColumnsFirst_data()
 {
     QTest::addColumn<int>("windowWidth");
-    QTest::addColumn<bool>("specified");       // every column as specified
-    QTest::addColumn<bool>("othersSpecified"); // all but the dates as specified
+    QTest::addColumn<bool>("atDefault");       // every column at its default
+    QTest::addColumn<bool>("othersAtDefault"); // all but the dates at their defaults
     QTest::addColumn<bool>("allInView");       // 总费用 whole, no horizontal scrolling
 
     QTest::newRow("wider than the default") << 1500 << true << true << true;
@@ -136,8 +136,8 @@ void TestHistoryWindowFit::narrowsTheDateColumnsFirst_data()
 void TestHistoryWindowFit::narrowsTheDateColumnsFirst()
 {
     QFETCH(int, windowWidth);
-    QFETCH(bool, specified);
-    QFETCH(bool, othersSpecified);
+    QFETCH(bool, atDefault);
+    QFETCH(bool, othersAtDefault);
     QFETCH(bool, allInView);
     TestStorage storage;
     writeBusyMonth();
@@ -154,13 +154,13 @@ void TestHistoryWindowFit::narrowsTheDateColumnsFirst()
     QTRY_VERIFY(table->verticalScrollBar()->isVisible());
 
     const QList<int> widths = shownWidths(table);
-    const QList<int> specifiedOnes = specifiedWidths();
-    QCOMPARE(widths == specifiedOnes, specified);
+    const QList<int> defaultOnes = defaultWidths();
+    QCOMPARE(widths == defaultOnes, atDefault);
     for (int column = 0; column < widths.size(); ++column) {
         const bool date = column == HistoryTableModel::StartTime || column == HistoryTableModel::EndTime;
-        if (!date && othersSpecified)
-            QCOMPARE(widths[column], specifiedOnes[column]);
-        QVERIFY(widths[column] <= specifiedOnes[column]);
+        if (!date && othersAtDefault)
+            QCOMPARE(widths[column], defaultOnes[column]);
+        QVERIFY(widths[column] <= defaultOnes[column]);
     }
     // Every title and every text of the widest record whole, with the
     // cell's margins.

@@ -215,7 +215,7 @@ void TestMainWindowDatabase::placeShownOnlyForDatabase()
     QVERIFY(place);
     QVERIFY(place->isVisible());
     QCOMPARE(place->text(), u("数据库 ") + m_server->uri().host + u("/") + m_server->uri().database);
-    // Right of the six specified parts.
+    // Right of the six count parts.
     QVERIFY(place->x() >= m_window->statusPart(5)->geometry().right());
 }
 

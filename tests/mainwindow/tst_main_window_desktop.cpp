@@ -176,9 +176,9 @@ void TestMainWindowDesktop::resizingMovesTheRightEdgeAndGrowsTheList()
     const QSize client = m_window->size();
     QCOMPARE(m_window->statusBar()->geometry(), QRect(0, client.height() - 20, client.width(), 20));
     // The other columns keep their widths; the names take the room gained.
-    const int specified[ItemListModel::ColumnCount] = {35, 100, 80, 180, 120, 100, 80, 80};
+    const int defaults[ItemListModel::ColumnCount] = {35, 100, 80, 180, 120, 100, 80, 80};
     for (int column = 0; column < ItemListModel::ColumnCount; ++column) {
-        const int expected = column == ItemListModel::Name ? nameWidth : specified[column];
+        const int expected = column == ItemListModel::Name ? nameWidth : defaults[column];
         QCOMPARE(list()->columnWidth(column), expected);
     }
     // Back at the default size, the name is as wide as before.

@@ -101,10 +101,10 @@ void TestMainWindowLayout::placeSizeAndWidthsComeBackAtTheNextStart()
 {
     std::unique_ptr<MainWindow> first = openWindow();
     QVERIFY(first);
-    // The first start is as specified.
+    // The first start takes the defaults.
     QCOMPARE(first->frameGeometry(), QRect(50, 50, 866, 604));
-    const QList<int> specified{35, 100, 80, 180, 120, 100, 80, 80};
-    QCOMPARE(columnWidths(first->itemListView()), specified);
+    const QList<int> defaults{35, 100, 80, 180, 120, 100, 80, 80};
+    QCOMPARE(columnWidths(first->itemListView()), defaults);
 
     first->move(130, 70);
     first->resize(first->size() + QSize(40, 60));
@@ -141,7 +141,7 @@ void TestMainWindowLayout::maximisedComesBackMaximisedWithTheSameWidths()
     QVERIFY(maximised[ItemListModel::Name] > 100);
     saveScreenshot(*second, "main-window-maximised.png");
     // What was remembered is the name's own width, not the extra: back at
-    // the default size it is as specified again.
+    // the default size it is at its default again.
     second->showNormal();
     QTRY_VERIFY(!second->isMaximized());
     second->resize(second->minimumSize());
