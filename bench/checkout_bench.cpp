@@ -6,6 +6,7 @@
 // file atomically. Both are measured in the same run; "ratio" is ours over
 // the floor.
 
+#include "bench/desk_commands.h"
 #include "billing/bill.h"
 #include "foundation/datetime_format.h"
 #include "foundation/files.h"
@@ -28,32 +29,14 @@ namespace {
 constexpr int kItems = 1000;
 constexpr int kRecords = 100000;
 
-QByteArray itemName(int i)
-{
-    return "R" + QByteArray::number(i);
-}
-
-QByteArray settingsContent()
-{
-    QByteArray content;
-    for (int i = 0; i < kItems; ++i) {
-        content += "[" + itemName(i) + "]\r\n";
-        content += "\xb3\xf5\xca\xbc\xca\xb1\xb6\xce=240\r\n"        // 初始时段
-                   "\xb3\xf5\xca\xbc\xb7\xd1\xd3\xc3=70\r\n"         // 初始费用
-                   "\xd7\xee\xd0\xa1\xb5\xa5\xce\xbb=30\r\n"         // 最小单位
-                   "\xb3\xac\xca\xb1\xb5\xa5\xbc\xdb=20\r\n"         // 超时单价
-                   "\xd7\xb4\xcc\xac=\xbf\xd5\xcf\xd0\xd6\xd0\r\n"   // 状态=空闲中
-                   "\xbf\xaa\xca\xbc\xca\xb1\xbc\xe4=\xce\xde\r\n";  // 开始时间=无
-    }
-    return content;
-}
+using bench::deskItemName;
 
 // Records of other uses, the look-up finds none of them.
 QByteArray monthContent()
 {
     QByteArray content;
     for (int i = 0; i < kRecords; ++i) {
-        content += itemName(i % kItems) + "@2025/06/" + QByteArray::number(1 + i % 28).rightJustified(2, '0')
+        content += deskItemName(i % kItems) + "@2025/06/" + QByteArray::number(1 + i % 28).rightJustified(2, '0')
                 + " 08:00:00@2025/07/04 19:25:40@5 \xca\xb1 22 \xb7\xd6 31 \xc3\xeb@4 \xd0\xa1\xca\xb1 0 \xb7\xd6"
                   "@1 \xca\xb1 22 \xb7\xd6@30 \xb7\xd6\xd6\xd3@20 \xd4\xaa / \xd0\xa1\xca\xb1@70 \xd4\xaa"
                   "@30 \xd4\xaa@\xa3\xa4" "100 \xd4\xaa\r\n";
@@ -78,7 +61,7 @@ void BM_Checkout(benchmark::State &state)
     const QByteArray history = folder + "History/202507.WD.txt";
     const QByteArray floorSettings = folder + "floor.ini";
     const QByteArray floorHistory = folder + "History/floor.WD.txt";
-    const QByteArray items = settingsContent();
+    const QByteArray items = bench::idleItemsContent(kItems);
     const QByteArray month = monthContent();
     (void)writeWholeFile(settings, {items});
     (void)writeWholeFile(history, {month});
@@ -89,7 +72,7 @@ void BM_Checkout(benchmark::State &state)
     double floor = 0;
     int use = 0;
     for (auto _ : state) {
-        const QByteArray name = itemName(use % kItems);
+        const QByteArray name = deskItemName(use % kItems);
         const QByteArray start = startTimeText(45842.0 + use / 86400.0);
         ++use;
         if (!recordStartTiming(settings, {name, storedtext::kIdle, storedtext::kNone}, start)) {
@@ -133,7 +116,7 @@ void BM_RecoveryLookUp(benchmark::State &state)
         (void)writeWholeFile(path, {month});
     QList<std::pair<QByteArray, QByteArray>> running;
     for (int i = 0; i < int(state.range(0)); ++i)
-        running.append({itemName(i % kItems), startTimeText(45842.0 + i / 86400.0)});
+        running.append({deskItemName(i % kItems), startTimeText(45842.0 + i / 86400.0)});
 
     double ours = 0;
     double floor = 0;
