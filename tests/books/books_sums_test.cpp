@@ -37,16 +37,6 @@ QByteArray augustBytes()
            + line("E01", "2025/08/04 12:00:00", "2025/08/04 13:00:00");  // last line, no line end
 }
 
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "tests";
-    static char *argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-}
-
 // The books the database sums are the books of the same months read from
 // their files, for every kind of period, with every kind of line the
 // database keeps as its bytes.
@@ -54,7 +44,7 @@ TEST(BooksOnTheDatabase, AreTheBooksOfTheSameMonthsReadFromFiles)
 {
     if (const QString missing = testServerMissing(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
-    ensureApplication();
+    needCoreApplication();
     TestStorage files;
     writeFileBytes(files.folder() + "History/202506.WD.txt", fixtureBytes("books/202506.WD.txt"));
     writeFileBytes(files.folder() + "History/202507.WD.txt", fixtureBytes("books/202507.WD.txt"));

@@ -26,16 +26,6 @@ const QByteArray kItemSettings = "[R0]\r\n"
                                  "\xd7\xb4\xcc\xac=\xbf\xd5\xcf\xd0\xd6\xd0\r\n"  // 状态=空闲中
                                  "\xbf\xaa\xca\xbc\xca\xb1\xbc\xe4=\xce\xde\r\n"; // 开始时间=无
 
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "tests";
-    static char *argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-}
-
 // A desk whose command waits for the item's lock while another desk starts
 // the item and commits: the command sees the use the other desk started, not
 // the item as it was when the command's first statement began, and is
@@ -44,7 +34,7 @@ TEST(SqlStoreLocks, ACommandThatWaitedForTheLockSeesWhatTheOtherDeskCommitted)
 {
     if (const QString missing = testServerMissing(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
-    ensureApplication();
+    needCoreApplication();
     ScratchDatabase database;
     {
         QSqlDatabase setup = database.connection(QStringLiteral("setup"));
