@@ -195,3 +195,27 @@ private:
 
 // The default ledger's file, beside the settings file: "<folder>/koravel-ledger.sqlite".
 QString ledgerFilePath(const QByteArray &settingsFilePath);
+
+// The venue's ledger as the program reaches it, opened on first need so that
+// a venue that never uses goods or shifts never gets a ledger file: the file
+// beside the settings file, or the shared database's tables when the store is
+// that database. Belongs to the GUI thread.
+class LedgerAccess {
+public:
+    explicit LedgerAccess(const QString &filePath);        // the files store
+    explicit LedgerAccess(const DatabaseUri &databaseUri);  // the shared store
+    ~LedgerAccess();
+
+    // The ledger when it exists already (its file is there, or the store is a
+    // database); null otherwise or when it cannot be opened.
+    Ledger *existing();
+    // The ledger, made first when there is none yet; null and the reason on
+    // failure.
+    Ledger *opened(Result &failure);
+
+private:
+    QString m_filePath;
+    std::optional<DatabaseUri> m_databaseUri;
+    std::unique_ptr<Ledger> m_ledger;
+    Result m_lastFailure = Result::success();
+};
