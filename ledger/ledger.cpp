@@ -581,12 +581,18 @@ Result takePicks(const LedgerConnection &d, const QList<GoodsPick> &picks, QList
     }
     const QString doing = QStringLiteral("扣减库存");
     for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-        if (!goods.value(it.key()).stock)
+        const Good &good = goods[it.key()];
+        if (!good.stock)
             continue;
-        if (Result taken = d.run(QStringLiteral("UPDATE ledger_goods SET stock = stock - ? WHERE id = ?"),
-                                 {qlonglong(it.value()), qlonglong(it.key())}, doing);
-            !taken)
-            return taken;
+        // Taken only while enough is left: another desk may have sold some
+        // since the read above.
+        QSqlQuery taken;
+        if (Result done = d.run(taken, QStringLiteral("UPDATE ledger_goods SET stock = stock - ? WHERE id = ? AND stock >= ?"),
+                                {qlonglong(it.value()), qlonglong(it.key()), qlonglong(it.value())}, doing);
+            !done)
+            return done;
+        if (taken.numRowsAffected() != 1)
+            return Result::failure(goodLabel(good.name) + QStringLiteral("库存不足：刚被其他电脑售出。"));
     }
     QList<GoodsLine> made;
     for (const GoodsPick &pick : picks) {

@@ -13,6 +13,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace {
 
 const QString kConnection = QStringLiteral("migrations-test");
@@ -104,6 +108,37 @@ TEST_F(LedgerMigrations, AFileOfANewerVersionIsRefusedUntouched)
     EXPECT_TRUE(opened.message().contains(QStringLiteral("升级"))) << opened.message().toStdString();
     EXPECT_TRUE(opened.message().contains(QString::number(newer))) << opened.message().toStdString();
     EXPECT_EQ(version(), newer);
+}
+
+// Two programs on one ledger file: a call waits for the other's transaction
+// instead of failing.
+TEST_F(LedgerMigrations, ACallWaitsWhileAnotherProgramWritesTheFile)
+{
+    std::unique_ptr<Ledger> ledger;
+    ASSERT_TRUE(Ledger::openFile(path(), ledger).ok());
+    std::promise<void> locked;
+    std::thread other([&] {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            db.setDatabaseName(path());
+            db.open();
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            query.exec(QStringLiteral("INSERT INTO ledger_goods (name, price) VALUES ('茶', 300)"));
+            locked.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            query.exec(QStringLiteral("COMMIT"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    });
+    locked.get_future().wait();
+    std::int64_t id = 0;
+    const Result added = ledger->addGood(Good{0, QStringLiteral("可乐"), 500, {}, {}, false}, id);
+    other.join();
+    EXPECT_TRUE(added.ok()) << added.message().toStdString();
+    QList<Good> goods;
+    ASSERT_TRUE(ledger->listGoods(goods).ok());
+    EXPECT_EQ(goods.size(), 2);
 }
 
 TEST_F(LedgerMigrations, AFileThatIsNoDatabaseIsRefusedWithAMessage)
