@@ -2,6 +2,7 @@
 
 #include "books/books_period.h"
 #include "history/history_file.h"
+#include "receipts/receipt.h"
 
 #include <optional>
 
@@ -25,6 +26,9 @@ struct DeskModule {
     // failures.
     void (*printReceiptWithPreview)(QWidget *parent, const HistoryRecord &bill);
     void (*saveReceiptPdfWithDialog)(QWidget *parent, const HistoryRecord &bill);
+    // A receipt composed already, such as a shift's report, printed as a
+    // bill's receipt is.
+    void (*printComposedReceiptWithPreview)(QWidget *parent, const Receipt &receipt);
 };
 
 // The module's one exported function, extern "C": returns its table.

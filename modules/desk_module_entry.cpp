@@ -23,6 +23,7 @@ const DeskModule kDeskModule{
     showStatisticsPeriod,
     printReceiptWithPreview,
     saveReceiptPdfWithDialog,
+    printComposedReceiptWithPreview,
 };
 
 // A program that links this code in (tests, benchmarks) uses it as it is.
