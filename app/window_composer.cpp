@@ -108,7 +108,10 @@ HistoryBooksPanel::StatisticsWindows statisticsWindows(HistorySource &source)
         [&source](QWidget *parent, const std::optional<BooksPeriod> &firstPeriod) -> QWidget * {
             const DeskModule *desk = deskModuleFor(QStringLiteral("无法打开营业统计"),
                                                    QStringLiteral("营业统计"), parent);
-            return desk ? desk->createStatisticsWindow(source, parent, firstPeriod) : nullptr;
+            // The hour as saved when the window opens.
+            return desk ? desk->createStatisticsWindow(source, parent, firstPeriod,
+                                                       loadPreferences().businessDayStartHour)
+                        : nullptr;
         },
         // Only ever given a window the module made, so the module is there.
         [](QWidget *statisticsWindow, const BooksPeriod &period) {

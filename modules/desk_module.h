@@ -17,9 +17,10 @@ class QWidget;
 struct DeskModule {
     // The statistics window ("营业统计") of the source's months, a window of
     // its own over `parent`, opened on `firstPeriod` (else on the newest month
-    // with a file); not yet shown. The source must outlive the window.
+    // with a file); not yet shown, its days business days that start at
+    // dayStartHour:00 (0: calendar days). The source must outlive the window.
     QWidget *(*createStatisticsWindow)(HistorySource &source, QWidget *parent,
-                                       const std::optional<BooksPeriod> &firstPeriod);
+                                       const std::optional<BooksPeriod> &firstPeriod, int dayStartHour);
     // Turns a window made by createStatisticsWindow to `period`.
     void (*showStatisticsPeriod)(QWidget *statisticsWindow, const BooksPeriod &period);
     // The receipt commands on a bill; they tell the operator of their own
