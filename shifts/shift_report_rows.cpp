@@ -1,5 +1,7 @@
 #include "shifts/shift_report_rows.h"
 
+#include <algorithm>
+
 QString shiftMomentText(const QDateTime &moment)
 {
     return moment.toString(QStringLiteral("yyyy/MM/dd hh:mm"));
@@ -41,4 +43,19 @@ QList<QStringList> shiftReportTable(const QList<ShiftReportRow> &rows)
     for (const ShiftReportRow &row : rows)
         table.append({row.caption, row.value});
     return table;
+}
+
+QList<ShiftsOfDay> shiftsByBusinessDay(const QList<Shift> &shifts, int dayStartHour)
+{
+    QList<ShiftsOfDay> days;
+    for (qsizetype index = 0; index < shifts.size(); ++index) {
+        const QDate day = businessDayOf(shifts.at(index).openedAt, dayStartHour);
+        const auto found = std::find_if(days.begin(), days.end(),
+                                        [&day](const ShiftsOfDay &shown) { return shown.day == day; });
+        if (found == days.end())
+            days.append({day, {index}});
+        else
+            found->shifts.append(index);
+    }
+    return days;
 }

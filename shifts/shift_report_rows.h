@@ -33,3 +33,13 @@ QList<QStringList> shiftReportTable(const QList<ShiftReportRow> &rows);
 
 // "2025/07/04 14:03" for a moment of a shift.
 QString shiftMomentText(const QDateTime &moment);
+
+// Closed shifts grouped by the business day they opened on (days that start
+// at dayStartHour:00; 0: calendar days), in the order given: each day with
+// the indexes of its shifts in `shifts`.
+struct ShiftsOfDay {
+    QDate day;
+    QList<qsizetype> shifts;
+    bool operator==(const ShiftsOfDay &) const = default;
+};
+QList<ShiftsOfDay> shiftsByBusinessDay(const QList<Shift> &shifts, int dayStartHour);

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kFontPixels = 14;
-constexpr QSize kDefaultSize(760, 560);
+constexpr QSize kDefaultSize(780, 640);
 constexpr int kCommentMaxLength = 200;
 constexpr int kShiftIndexRole = Qt::UserRole + 1;
 
@@ -31,11 +31,17 @@ QPushButton *namedButton(const QString &text, const QString &objectName, QWidget
     return button;
 }
 
-// "张三  09:00 – 17:30": a closed shift in the list of its business day.
-QString closedShiftText(const Shift &shift)
+// The time of a moment, with its date when that is not `day`.
+QString timeOnDay(const QDateTime &moment, const QDate &day)
 {
-    const QString closed = shift.closedAt ? shiftMomentText(*shift.closedAt) : QString();
-    return QStringLiteral("%1  %2 – %3").arg(shift.operatorName, shiftMomentText(shift.openedAt), closed);
+    return moment.toString(moment.date() == day ? QStringLiteral("hh:mm") : QStringLiteral("MM/dd hh:mm"));
+}
+
+// "张三  09:00 – 17:30": a closed shift in the list of its business day.
+QString closedShiftText(const Shift &shift, const QDate &businessDay)
+{
+    const QString closed = shift.closedAt ? timeOnDay(*shift.closedAt, shift.openedAt.date()) : QString();
+    return QStringLiteral("%1  %2 – %3").arg(shift.operatorName, timeOnDay(shift.openedAt, businessDay), closed);
 }
 
 QString differenceText(Fen difference)
@@ -85,6 +91,7 @@ void ShiftWindow::buildLayout()
     m_reportTable->setObjectName(QStringLiteral("reportTable"));
     m_reportTable->setHorizontalHeaderLabels({QStringLiteral("项目"), QStringLiteral("内容")});
     m_reportTable->verticalHeader()->hide();
+    m_reportTable->verticalHeader()->setDefaultSectionSize(QFontMetrics(m_reportTable->font()).height() + 4);
     m_reportTable->horizontalHeader()->setStretchLastSection(true);
     m_reportTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_reportTable->setSelectionMode(QAbstractItemView::NoSelection);
@@ -205,18 +212,12 @@ void ShiftWindow::listClosedShifts()
         return;
     const QSignalBlocker quiet(m_historyList);
     m_historyList->clear();
-    QTreeWidgetItem *dayItem = nullptr;
-    QDate shownDay;
-    for (int index = 0; index < m_closedShifts.size(); ++index) {
-        const Shift &shift = m_closedShifts.at(index);
-        const QDate day = businessDayOf(shift.openedAt, m_parts.dayStartHour);
-        if (!dayItem || day != shownDay) {
-            dayItem = new QTreeWidgetItem(m_historyList, {day.toString(QStringLiteral("yyyy/MM/dd"))});
-            dayItem->setExpanded(true);
-            shownDay = day;
+    for (const ShiftsOfDay &day : shiftsByBusinessDay(m_closedShifts, m_parts.dayStartHour)) {
+        auto *dayItem = new QTreeWidgetItem(m_historyList, {day.day.toString(QStringLiteral("yyyy/MM/dd"))});
+        for (const qsizetype index : day.shifts) {
+            auto *shiftItem = new QTreeWidgetItem(dayItem, {closedShiftText(m_closedShifts.at(index), day.day)});
+            shiftItem->setData(0, kShiftIndexRole, qlonglong(index));
         }
-        auto *shiftItem = new QTreeWidgetItem(dayItem, {closedShiftText(shift)});
-        shiftItem->setData(0, kShiftIndexRole, index);
     }
     m_historyList->expandAll();
 }
@@ -225,7 +226,7 @@ void ShiftWindow::showHistoryChoice(QTreeWidgetItem *item)
 {
     const QVariant index = item ? item->data(0, kShiftIndexRole) : QVariant();
     if (index.isValid())
-        showShift(m_closedShifts.at(index.toInt()));
+        showShift(m_closedShifts.at(index.toLongLong()));
 }
 
 void ShiftWindow::showDifference()

@@ -55,6 +55,8 @@ private slots:
     void closingNeedsACommentExactlyWhenTheCountDiffers_data();
     void closingNeedsACommentExactlyWhenTheCountDiffers();
     void theCheckoutsQuestionOpensAShiftOnlyWhenNoneIsOpen();
+    void closedShiftsAreListedByTheBusinessDayTheyOpenedOn_data();
+    void closedShiftsAreListedByTheBusinessDayTheyOpenedOn();
 
 private:
     void openShift(const QString &name, Fen cash);
@@ -185,6 +187,10 @@ void TestShiftWindow::aShiftFromOpenThroughTheRunningReportToItsClose()
     QVERIFY(m_ledger->currentShift(open));
     QVERIFY(!open);
 
+    const QString folder = qEnvironmentVariable("KORAVEL_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        QVERIFY(window.grab().save(folder + QStringLiteral("/shift-window.png")));
+
     // Listed under its business day.
     auto *history = child<QTreeWidget>(window, "historyList");
     QCOMPARE(history->topLevelItemCount(), 1);
@@ -271,6 +277,45 @@ void TestShiftWindow::theCheckoutsQuestionOpensAShiftOnlyWhenNoneIsOpen()
     // Open already: no window.
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(ensureShiftOpen(*m_ledger, nullptr));
+}
+
+void TestShiftWindow::closedShiftsAreListedByTheBusinessDayTheyOpenedOn_data()
+{
+    QTest::addColumn<int>("startHour");
+    QTest::addColumn<QList<QDate>>("days");
+    QTest::addColumn<QList<qsizetype>>("shiftsOfFirstDay");
+    // Newest first, as the ledger lists them: 07:00 on the 5th, 06:59 on the
+    // 5th, 23:00 on the 4th, 00:00 on the 4th.
+    const QDate fifth(2025, 7, 5);
+    const QDate fourth(2025, 7, 4);
+    const QDate third(2025, 7, 3);
+    QTest::newRow("calendar days") << 0 << QList<QDate>{fifth, fourth} << QList<qsizetype>{0, 1};
+    QTest::newRow("from 07:00") << 7 << QList<QDate>{fifth, fourth, third} << QList<qsizetype>{0};
+    QTest::newRow("from 23:00") << 23 << QList<QDate>{fourth, third} << QList<qsizetype>{0, 1, 2};
+}
+
+void TestShiftWindow::closedShiftsAreListedByTheBusinessDayTheyOpenedOn()
+{
+    QFETCH(int, startHour);
+    QFETCH(QList<QDate>, days);
+    QFETCH(QList<qsizetype>, shiftsOfFirstDay);
+    QList<Shift> shifts;
+    for (const char *opened : {"2025-07-05T07:00:00", "2025-07-05T06:59:59", "2025-07-04T23:00:00",
+                               "2025-07-04T00:00:00"}) {
+        Shift shift;
+        shift.openedAt = QDateTime::fromString(QString::fromLatin1(opened), Qt::ISODate);
+        shifts.append(shift);
+    }
+    const QList<ShiftsOfDay> grouped = shiftsByBusinessDay(shifts, startHour);
+    QList<QDate> groupedDays;
+    qsizetype listed = 0;
+    for (const ShiftsOfDay &day : grouped) {
+        groupedDays.append(day.day);
+        listed += day.shifts.size();
+    }
+    QCOMPARE(groupedDays, days);
+    QCOMPARE(grouped.first().shifts, shiftsOfFirstDay);
+    QCOMPARE(listed, shifts.size());
 }
 
 QTEST_MAIN(TestShiftWindow)
