@@ -262,7 +262,9 @@ void ShiftWindow::closeShift()
     showShift(*m_openShift);
     Shift closed;
     if (tellFailure(m_ledger.closeShift(*m_openShift, counted, m_commentEdit->text().trimmed(), closed))) {
-        showDifference();
+        // Closed or changed at another desk, or the count no longer matches:
+        // the window shows the ledger as it is now, the typed texts kept.
+        refresh();
         return;
     }
     m_countedEdit->clear();

@@ -55,6 +55,7 @@ private slots:
     void closingNeedsACommentExactlyWhenTheCountDiffers_data();
     void closingNeedsACommentExactlyWhenTheCountDiffers();
     void theCheckoutsQuestionOpensAShiftOnlyWhenNoneIsOpen();
+    void aShiftClosedAtAnotherDeskIsToldAndShownClosed();
     void closedShiftsAreListedByTheBusinessDayTheyOpenedOn_data();
     void closedShiftsAreListedByTheBusinessDayTheyOpenedOn();
 
@@ -277,6 +278,26 @@ void TestShiftWindow::theCheckoutsQuestionOpensAShiftOnlyWhenNoneIsOpen()
     // Open already: no window.
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(ensureShiftOpen(*m_ledger, nullptr));
+}
+
+void TestShiftWindow::aShiftClosedAtAnotherDeskIsToldAndShownClosed()
+{
+    openShift(QStringLiteral("小王"), 10000);
+    ShiftWindow window(*m_ledger, parts());
+    window.show();
+    std::optional<Shift> open;
+    QVERIFY(m_ledger->currentShift(open));
+    Shift closed;
+    QVERIFY(m_ledger->closeShift(*open, 10000, {}, closed));
+
+    typeText(child<QLineEdit>(window, "countedCashEdit"), QStringLiteral("100"));
+    MessageBoxCatcher messages;
+    QTest::mouseClick(child<QPushButton>(window, "closeShiftButton"), Qt::LeftButton);
+    QTRY_COMPARE(messages.texts().size(), 1);
+    QVERIFY2(messages.texts().first().contains(QStringLiteral("已经交班")), qPrintable(messages.texts().first()));
+    QCOMPARE(child<QLabel>(window, "shiftState")->text(), QStringLiteral("当前没有开班"));
+    QVERIFY(!child<QPushButton>(window, "closeShiftButton")->isEnabled());
+    QCOMPARE(child<QTreeWidget>(window, "historyList")->topLevelItemCount(), 1);
 }
 
 void TestShiftWindow::closedShiftsAreListedByTheBusinessDayTheyOpenedOn_data()
