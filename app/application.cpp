@@ -12,6 +12,7 @@
 #include "foundation/files.h"
 #include "foundation/storage_paths.h"
 #include "instance/single_instance.h"
+#include "ledger/ledger.h"
 #include "mainwindow/main_window.h"
 #include "preferences/preferences.h"
 #include "store/files_store.h"
@@ -150,10 +151,11 @@ void tellStartUpProblems(const RecoveryReport &report, const QByteArray &folder,
 
 // The desk's window on a store that is open and recovered, until it closes.
 // instance: the claim on the data folder, when the data lives there.
-int runDesk(Store &store, const RecoveryReport &report, SingleInstance *instance)
+// ledger: the venue's ledger beside the store.
+int runDesk(Store &store, const RecoveryReport &report, SingleInstance *instance, LedgerAccess &ledger)
 {
     const QByteArray folder = directoryOfPath(storagePaths().settingsFilePath);
-    MainWindow window(store, mainWindowOpeners(store));
+    MainWindow window(store, mainWindowOpeners(store, &ledger));
     if (instance) {
         QObject::connect(instance, &SingleInstance::activationRequested, &window,
                          [&window] { bringToFront(window); });
@@ -175,7 +177,8 @@ int runOnFiles()
     FilesStore store(storagePaths().settingsFilePath, storagePaths().historyFilePath);
     // Before the list is read: it then shows the finished checkouts as idle.
     const RecoveryReport report = store.recover();
-    return runDesk(store, report, &instance);
+    LedgerAccess ledger(ledgerFilePath(storagePaths().settingsFilePath));
+    return runDesk(store, report, &instance, ledger);
 }
 
 // Where no window may be up yet, and a start from the desktop menu has no
@@ -256,7 +259,8 @@ int runOnDatabase(const QString &uriText)
             return 1;
         }
         const RecoveryReport report = store.recover();
-        return runDesk(store, report, nullptr);
+        LedgerAccess ledger(uri);
+        return runDesk(store, report, nullptr, ledger);
     }
 }
 

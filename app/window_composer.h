@@ -5,10 +5,12 @@
 #include "history/history_window.h"
 #include "mainwindow/main_window_openers.h"
 #include "receipts/receipt_menu.h"
+#include "shifts/shift_window.h"
 
 #include <memory>
 
 class HistorySource;
+class LedgerAccess;
 class Store;
 
 // The composer: hands each window what it offers of other features. The
@@ -31,6 +33,18 @@ CheckoutWindow::BillButtons checkoutBillButtons();
 // over `source`'s months.
 HistoryWindowParts historyWindowParts(HistorySource &source);
 
+// What the checkout asks when shifts are on (Preferences::shiftsEnabled):
+// true once a shift is open, after opening one in the 开班 window over
+// `owner` when none is (the ledger made first when there is none yet);
+// false when the operator gives up or the ledger cannot be had, the
+// operator told why. The ledger must outlive the function.
+std::function<bool(QWidget *owner)> shiftOpener(LedgerAccess &ledger);
+
+// The 交班 window's parts: the report printed on the receipt printer through
+// the module, and the business day's start hour of the preferences.
+ShiftWindow::Parts shiftWindowParts();
+
 // The checkout, switch, item editor, settings and history windows, as the
-// main window opens them, each over `store`.
-std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store);
+// main window opens them, each over `store`; with a ledger also the 交班
+// window while shifts are on. The ledger must outlive the openers.
+std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store, LedgerAccess *ledger = nullptr);

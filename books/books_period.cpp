@@ -22,6 +22,17 @@ CalendarDay lastMonthOf(const BooksPeriod &period)
     return CalendarDay{period.start.year, month, 0};
 }
 
+// The last month whose file can hold a record of the period, with days that
+// start at the hour: a use started after midnight on the next month's 1st
+// and ended before the hour belongs to the period's last business day.
+CalendarDay lastFileMonthOf(const BooksPeriod &period, int dayStartHour)
+{
+    const CalendarDay last = lastMonthOf(period);
+    if (dayStartHour == 0)
+        return last;
+    return last.month == 12 ? CalendarDay{last.year + 1, 1, 0} : CalendarDay{last.year, last.month + 1, 0};
+}
+
 // The first and last days whose checkouts the period counts.
 std::pair<CalendarDay, CalendarDay> daysOf(const BooksPeriod &period)
 {
@@ -46,7 +57,7 @@ std::optional<QList<QByteArray>> fieldsIfCounting(const BooksTally &tally, const
     const qsizetype count = records.fieldCount(record);
     if (const std::optional<qsizetype> endTime = endTimeFieldIndex(count)) {
         const std::optional<CalendarDay> endDay =
-                dayOfDateTimeText(records.field(record, *endTime).toByteArray());
+                dayOfDateTimeText(records.field(record, *endTime).toByteArray(), tally.dayStartHour());
         if (endDay && !tally.countsDay(*endDay))
             return std::nullopt;
     }
@@ -115,6 +126,18 @@ std::optional<Books> booksOfTallies(CalendarDay first, CalendarDay last, const R
     return tally.result();
 }
 
+// The books of a source that sums its records itself, by calendar days;
+// nullopt when it does not, or a sum leaves the 64-bit range.
+std::optional<Books> booksSummedBySource(const BooksPeriod &period, HistorySource &source)
+{
+    const auto [first, last] = daysOf(period);
+    const CalendarDay lastMonth = lastMonthOf(period);
+    const TallyDays days{dayNumber(first), dayNumber(last), lastMonth.year * 100 + lastMonth.month};
+    if (const std::optional<RecordTallies> tallies = source.tallyRecords(days))
+        return booksOfTallies(first, last, *tallies);
+    return std::nullopt;
+}
+
 } // namespace
 
 QByteArray historyMonthName(int year, int month)
@@ -159,7 +182,7 @@ QList<CalendarDay> monthsWithHistory(HistorySource &source)
     return months;
 }
 
-QList<CalendarDay> monthsWithCheckouts(HistorySource &source)
+QList<CalendarDay> monthsWithCheckouts(HistorySource &source, int dayStartHour)
 {
     QList<CalendarDay> months = monthsWithHistory(source);
     const QList<CalendarDay> fileMonths = months;
@@ -173,7 +196,7 @@ QList<CalendarDay> monthsWithCheckouts(HistorySource &source)
             if (!endTime)
                 continue;
             const std::optional<CalendarDay> endDay =
-                    dayOfDateTimeText(records.field(record, *endTime).toByteArray());
+                    dayOfDateTimeText(records.field(record, *endTime).toByteArray(), dayStartHour);
             if (endDay)
                 months.append(CalendarDay{endDay->year, endDay->month, 0});
         }
@@ -183,9 +206,9 @@ QList<CalendarDay> monthsWithCheckouts(HistorySource &source)
     return months;
 }
 
-QList<QByteArray> historyMonthsOf(const BooksPeriod &period, HistorySource &source)
+QList<QByteArray> historyMonthsOf(const BooksPeriod &period, HistorySource &source, int dayStartHour)
 {
-    const CalendarDay last = lastMonthOf(period);
+    const CalendarDay last = lastFileMonthOf(period, dayStartHour);
     QList<CalendarDay> months = monthsWithHistory(source);
     std::reverse(months.begin(), months.end());
     QList<QByteArray> names;
@@ -196,18 +219,17 @@ QList<QByteArray> historyMonthsOf(const BooksPeriod &period, HistorySource &sour
     return names;
 }
 
-Books tallyPeriod(const BooksPeriod &period, HistorySource &source)
+Books tallyPeriod(const BooksPeriod &period, HistorySource &source, int dayStartHour)
 {
-    const auto [first, last] = daysOf(period);
-    const CalendarDay lastMonth = lastMonthOf(period);
-    const TallyDays days{dayNumber(first), dayNumber(last), lastMonth.year * 100 + lastMonth.month};
-    if (const std::optional<RecordTallies> tallies = source.tallyRecords(days)) {
-        if (std::optional<Books> books = booksOfTallies(first, last, *tallies))
+    if (dayStartHour == 0) {
+        if (std::optional<Books> books = booksSummedBySource(period, source))
             return std::move(*books);
     }
+    const auto [first, last] = daysOf(period);
     BooksTally tally;
     tally.restrictToDays(first, last);
-    for (const QByteArray &name : historyMonthsOf(period, source)) {
+    tally.startDaysAt(dayStartHour);
+    for (const QByteArray &name : historyMonthsOf(period, source, dayStartHour)) {
         if (const std::optional<CalendarDay> month = monthOfHistoryName(name))
             tally.readingFileOfMonth(*month);
         // A month that cannot be read counts as empty, as a missing file did.

@@ -12,7 +12,10 @@ class HistorySource;
 // reading rules; the functions taking a source may run on any thread.
 // A record counts by the day its checkout ended, whatever file holds it: a
 // month counts the checkouts that ended in it, a year those that ended in
-// it, a day those that ended on it. A copy of the program records into the
+// it, a day those that ended on it. Where a business day is given that
+// starts at dayStartHour:00 (1..23), days, months and years are made of
+// business days: a checkout that ended before that hour counts to the day
+// before (dayOfDateTimeText); 0 keeps the calendar days. A copy of the program records into the
 // file of the month it was started in, which may be months before the
 // checkout (and is never after it), so a period reads every month file up to
 // its last month.
@@ -49,12 +52,13 @@ QList<CalendarDay> monthsWithHistory(HistorySource &source);
 // (a use recorded in the file of the month it started in may end in a later
 // month that has no file). Reads every month: call it off the GUI thread.
 // Months that cannot be read add only themselves.
-QList<CalendarDay> monthsWithCheckouts(HistorySource &source);
+QList<CalendarDay> monthsWithCheckouts(HistorySource &source, int dayStartHour = 0);
 
 // The months the period reads: every month of the source (as
-// monthsWithHistory finds them) that is not after the period's last month,
-// oldest first, as the source names them.
-QList<QByteArray> historyMonthsOf(const BooksPeriod &period, HistorySource &source);
+// monthsWithHistory finds them) that is not after the period's last month
+// (with business days, the month after it: its first night may close the
+// period's last business day), oldest first, as the source names them.
+QList<QByteArray> historyMonthsOf(const BooksPeriod &period, HistorySource &source, int dayStartHour = 0);
 
 // Reads the period's months by the history reading rules (readHistoryLine)
 // and adds up the checkouts that ended within the period. Lines left out:
@@ -62,5 +66,6 @@ QList<QByteArray> historyMonthsOf(const BooksPeriod &period, HistorySource &sour
 // (one the history window reports as unreadable) of the period; a line whose
 // end day does not read belongs to the periods that include its file's month.
 // A month that cannot be read adds nothing. A source that sums its records
-// itself (HistorySource::tallyRecords) gives the same books faster.
-Books tallyPeriod(const BooksPeriod &period, HistorySource &source);
+// itself (HistorySource::tallyRecords) gives the same books faster; it sums
+// by calendar days, so business days read the months instead.
+Books tallyPeriod(const BooksPeriod &period, HistorySource &source, int dayStartHour = 0);

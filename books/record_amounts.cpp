@@ -1,6 +1,7 @@
 #include "books/record_amounts.h"
 
 #include "history/history_file.h"
+#include "ledger/shift_report.h"
 
 namespace {
 
@@ -18,7 +19,19 @@ const QByteArray &fieldOf(const QList<QByteArray> &fields, HistoryRecord::Field 
 
 } // namespace
 
-std::optional<CalendarDay> dayOfDateTimeText(const QByteArray &text)
+CalendarDay dayOfMoment(const CalendarFields &moment, int dayStartHour)
+{
+    if (dayStartHour == 0)
+        return CalendarDay{moment.year, moment.month, moment.day};
+    // The wall-clock time as written, without a zone: a moment in a
+    // daylight-saving gap still has its day.
+    const QDateTime wallClock(QDate(moment.year, moment.month, moment.day),
+                              QTime(moment.hour, moment.minute, moment.second), Qt::UTC);
+    const QDate day = businessDayOf(wallClock, dayStartHour);
+    return CalendarDay{day.year(), day.month(), day.day()};
+}
+
+std::optional<CalendarDay> dayOfDateTimeText(const QByteArray &text, int dayStartHour)
 {
     const DateTime value = textToDateTime(text);
     if (value == MinDateTime)
@@ -26,17 +39,17 @@ std::optional<CalendarDay> dayOfDateTimeText(const QByteArray &text)
     const std::optional<CalendarFields> fields = fieldsFromDateTime(value);
     if (!fields)
         return std::nullopt;
-    return CalendarDay{fields->year, fields->month, fields->day};
+    return dayOfMoment(*fields, dayStartHour);
 }
 
-std::optional<CheckoutAmounts> readCheckoutAmounts(const QList<QByteArray> &fields)
+std::optional<CheckoutAmounts> readCheckoutAmounts(const QList<QByteArray> &fields, int dayStartHour)
 {
     if (fields.size() < HistoryRecord::FieldCount)
         return std::nullopt;
     const std::optional<std::int64_t> used = parseDurationText(fieldOf(fields, HistoryRecord::UsedDuration));
     const std::optional<std::int64_t> overtime = parseMoneyText(fieldOf(fields, HistoryRecord::OvertimeFee));
     const std::optional<std::int64_t> total = parseMoneyText(fieldOf(fields, HistoryRecord::TotalFee));
-    const std::optional<CalendarDay> endDay = endDayOfRecord(fields);
+    const std::optional<CalendarDay> endDay = endDayOfRecord(fields, dayStartHour);
     if (!endDay || !used || !overtime || !total)
         return std::nullopt;
 
@@ -63,8 +76,8 @@ std::optional<qsizetype> endTimeFieldIndex(qsizetype fieldCount)
     return fieldCount - HistoryRecord::FieldCount + HistoryRecord::EndTime;
 }
 
-std::optional<CalendarDay> endDayOfRecord(const QList<QByteArray> &fields)
+std::optional<CalendarDay> endDayOfRecord(const QList<QByteArray> &fields, int dayStartHour)
 {
     const std::optional<qsizetype> endTime = endTimeFieldIndex(fields.size());
-    return endTime ? dayOfDateTimeText(fields.at(*endTime)) : std::nullopt;
+    return endTime ? dayOfDateTimeText(fields.at(*endTime), dayStartHour) : std::nullopt;
 }

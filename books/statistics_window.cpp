@@ -84,10 +84,10 @@ QString periodTag(const BooksPeriod &period)
     return tag;
 }
 
-BooksPeriod today()
+BooksPeriod today(int dayStartHour)
 {
     const CalendarFields now = fieldsFromDateTime(currentDateTime()).value_or(CalendarFields{});
-    return BooksPeriod{BooksPeriod::Kind::Day, CalendarDay{now.year, now.month, now.day}};
+    return BooksPeriod{BooksPeriod::Kind::Day, dayOfMoment(now, dayStartHour)};
 }
 
 QString yuanText(std::int64_t yuan)
@@ -161,14 +161,14 @@ QString barTip(const QString &when, const Takings &takings)
 } // namespace
 
 StatisticsWindow::StatisticsWindow(HistorySource &source, QWidget *parent,
-                                   const std::optional<BooksPeriod> &firstPeriod)
-    : QWidget(parent, Qt::Window), m_source(source)
+                                   const std::optional<BooksPeriod> &firstPeriod, int dayStartHour)
+    : QWidget(parent, Qt::Window), m_source(source), m_dayStartHour(dayStartHour)
 {
     buildLayout();
     fillPeriodChooser(firstPeriod);
     connect(m_periodChooser, &QComboBox::currentIndexChanged, this,
             &StatisticsWindow::computeChosenPeriod);
-    connect(m_todayButton, &QPushButton::clicked, this, [this] { showPeriod(today()); });
+    connect(m_todayButton, &QPushButton::clicked, this, [this] { showPeriod(today(m_dayStartHour)); });
     connect(m_exportButton, &QPushButton::clicked, this, &StatisticsWindow::exportTables);
     closeWithEscapeAndCtrlW(this);
     computeChosenPeriod();
@@ -293,7 +293,7 @@ QWidget *StatisticsWindow::buildTotals()
 
 void StatisticsWindow::fillPeriodChooser(const std::optional<BooksPeriod> &firstPeriod)
 {
-    const BooksPeriod day = today();
+    const BooksPeriod day = today(m_dayStartHour);
     m_periodChooser->addItem(periodName(day), periodKey(day));
     const QList<CalendarDay> months = monthsWithHistory(m_source);
     QList<int> years;
@@ -316,7 +316,7 @@ void StatisticsWindow::fillPeriodChooser(const std::optional<BooksPeriod> &first
 void StatisticsWindow::listMonthsWithCheckouts()
 {
     QThread *worker = QThread::create([this] {
-        const QList<CalendarDay> months = monthsWithCheckouts(m_source);
+        const QList<CalendarDay> months = monthsWithCheckouts(m_source, m_dayStartHour);
         QMetaObject::invokeMethod(this, [this, months] { addMonthsToChooser(months); }, Qt::QueuedConnection);
     });
     worker->setParent(this);
@@ -392,7 +392,7 @@ void StatisticsWindow::computeChosenPeriod()
     // A year of busy months takes seconds to read; only the latest choice
     // is shown.
     m_reads->start([this, period]() -> std::function<void()> {
-        Books books = tallyPeriod(period, m_source);
+        Books books = tallyPeriod(period, m_source, m_dayStartHour);
         return [this, period, books = std::move(books)] { showBooks(period, books); };
     });
 }

@@ -39,10 +39,13 @@ class StatisticsWindow : public QWidget {
     Q_OBJECT
 public:
     // Opens on the period given, else on the newest month with a file (today
-    // when there is none).
+    // when there is none). Its days are business days that start at
+    // dayStartHour:00 (books_period.h), "今日" the business day now; 0 keeps
+    // the calendar days.
     // The source must outlive the window.
     explicit StatisticsWindow(HistorySource &source, QWidget *parent = nullptr,
-                              const std::optional<BooksPeriod> &firstPeriod = std::nullopt);
+                              const std::optional<BooksPeriod> &firstPeriod = std::nullopt,
+                              int dayStartHour = 0);
     ~StatisticsWindow() override;
 
     // Chooses the period (a month or a year not in the chooser is added) and
@@ -76,6 +79,7 @@ private:
     void exportTables();
 
     HistorySource &m_source;
+    int m_dayStartHour = 0;
     QComboBox *m_periodChooser = nullptr;
     QPushButton *m_todayButton = nullptr;
     QPushButton *m_exportButton = nullptr;

@@ -96,7 +96,12 @@ bool BooksTally::countsUnknownDay() const
 {
     if (!m_period || !m_fileMonth)
         return true;
-    const CalendarDay monthStart{m_fileMonth->year, m_fileMonth->month, 1};
+    CalendarDay monthStart{m_fileMonth->year, m_fileMonth->month, 1};
+    // A use started after midnight on the 1st may end before the day's start
+    // hour, on the business day before.
+    if (m_dayStartHour != 0)
+        monthStart = monthStart.month == 1 ? CalendarDay{monthStart.year - 1, 12, 31}
+                                           : CalendarDay{monthStart.year, monthStart.month - 1, 31};
     const CalendarDay monthEnd{m_fileMonth->year, m_fileMonth->month, 31};
     return m_period->first <= monthEnd && m_period->last >= monthStart;
 }
@@ -105,7 +110,7 @@ void BooksTally::leaveOut(const QList<QByteArray> &fields)
 {
     // A line that plainly ended outside the days counted is none of their
     // business.
-    const std::optional<CalendarDay> endDay = endDayOfRecord(fields);
+    const std::optional<CalendarDay> endDay = endDayOfRecord(fields, m_dayStartHour);
     if (endDay ? countsDay(*endDay) : countsUnknownDay())
         ++m_books.linesLeftOut;
 }
@@ -117,10 +122,11 @@ void BooksTally::addRecord(const QList<QByteArray> &fields)
     // Most records of an earlier month's file ended before the days counted:
     // their end day alone settles it.
     if (m_period) {
-        if (const std::optional<CalendarDay> endDay = endDayOfRecord(fields); endDay && !countsDay(*endDay))
+        if (const std::optional<CalendarDay> endDay = endDayOfRecord(fields, m_dayStartHour);
+            endDay && !countsDay(*endDay))
             return;
     }
-    if (const std::optional<CheckoutAmounts> amounts = readCheckoutAmounts(fields))
+    if (const std::optional<CheckoutAmounts> amounts = readCheckoutAmounts(fields, m_dayStartHour))
         add(*amounts);
     else
         leaveOut(fields);
@@ -134,7 +140,7 @@ void BooksTally::addLine(const HistoryLine &line)
         return;
     }
     const QList<QByteArray> readable = line.record.value_or(QList<QByteArray>{});
-    const std::optional<CheckoutAmounts> amounts = readCheckoutAmounts(readable);
+    const std::optional<CheckoutAmounts> amounts = readCheckoutAmounts(readable, m_dayStartHour);
     if (amounts && countsDay(amounts->endDay))
         add(*amounts);
     leaveOut(readable);

@@ -59,6 +59,12 @@ public:
     // others are skipped without being left out.
     void restrictToDays(CalendarDay first, CalendarDay last) { m_period = {first, last}; }
     void restrictToDay(CalendarDay day) { restrictToDays(day, day); }
+    // Days (those counted and those of the rows by day and month) are
+    // business days that start at the hour (0..23; 0, as by default: the
+    // calendar day): a record counts to the day its end time belongs to by
+    // dayOfDateTimeText.
+    void startDaysAt(int hour) { m_dayStartHour = hour; }
+    int dayStartHour() const { return m_dayStartHour; }
     // The lines added next are those of the history file of this month (day
     // 0). Its records ended in that month or later, so a line whose end day
     // does not read counts as left out only when the days counted include
@@ -97,6 +103,7 @@ private:
 
     std::optional<Days> m_period;
     std::optional<CalendarDay> m_fileMonth;
+    int m_dayStartHour = 0;
     Books m_books;
     QHash<int, qsizetype> m_dayRows;          // yyyymmdd -> byDay index
     QHash<int, qsizetype> m_monthRows;        // yyyymm -> byMonth index

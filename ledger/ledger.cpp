@@ -1069,6 +1069,22 @@ Result Ledger::closeShift(const Shift &seen, Fen countedCash, const QString &com
     return done;
 }
 
+Result Ledger::closedShifts(QList<Shift> &shifts)
+{
+    QSqlQuery query;
+    if (Result read = d->run(query,
+                             QStringLiteral("SELECT %1 FROM ledger_shifts WHERE closed_at_ms IS NOT NULL "
+                                            "ORDER BY opened_at_ms DESC, id DESC")
+                                     .arg(QLatin1String(kShiftColumns)),
+                             {}, QStringLiteral("读取班次"));
+        !read)
+        return read;
+    shifts.clear();
+    while (query.next())
+        shifts.append(shiftOf(query));
+    return Result::success();
+}
+
 // ---- Books -------------------------------------------------------------------------
 
 Result Ledger::settlementsBetween(const QDateTime &from, const QDateTime &to, QList<Settlement> &settlements)

@@ -187,6 +187,8 @@ public:
     // Closes the open shift as seen: counted cash, and a comment required
     // when the count differs from the expected cash (shift_report.h).
     Result closeShift(const Shift &seen, Fen countedCash, const QString &comment, Shift &closed);
+    // Every closed shift, the one opened last first.
+    Result closedShifts(QList<Shift> &shifts);
 
     // ---- Books ------------------------------------------------------------
     // Settlements whose settledAt lies in [from, to).

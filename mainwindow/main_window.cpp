@@ -66,6 +66,8 @@ const ButtonPlace kRefreshButton{"刷新列表", {95, 5, 85, 30}, ":/mainwindow/
 const ButtonPlace kHistoryButton{"历史记录", {770, 5, 85, 30}, ":/mainwindow/icons/history.png"};
 // In the free space left of 历史记录.
 const QRect kPreferencesButtonGeometry(710, 5, 55, 30);
+// Further left in the same free space, while shifts are on.
+const QRect kShiftsButtonGeometry(530, 5, 55, 30);
 // Kept on the form, hidden and without action: their commands are given
 // through the context menu.
 const ButtonPlace kHiddenDeleteButton{"删除项目", {185, 5, 85, 30}, ""};
@@ -195,6 +197,12 @@ void MainWindow::buildButtons()
     preferencesButton->setFont(uiFont(kButtonFontPixels));
     connect(preferencesButton, &QPushButton::clicked, this, &MainWindow::openPreferences);
     m_formLayout->addAnchored(preferencesButton, kPreferencesButtonGeometry, Qt::TopEdge | Qt::RightEdge);
+    m_shiftsButton = new QPushButton(fromUtf8("交班"), form);
+    m_shiftsButton->setGeometry(kShiftsButtonGeometry);
+    m_shiftsButton->setFont(uiFont(kButtonFontPixels));
+    connect(m_shiftsButton, &QPushButton::clicked, this, &MainWindow::openShifts);
+    m_formLayout->addAnchored(m_shiftsButton, kShiftsButtonGeometry, Qt::TopEdge | Qt::RightEdge);
+    showWhetherShiftsOffered();
     addButton(form, kHiddenDeleteButton);
     addButton(form, kHiddenModifyButton);
     auto *label = new QLabel(fromUtf8("标签"), form);
@@ -601,6 +609,18 @@ void MainWindow::openHistory()
 void MainWindow::openPreferences()
 {
     m_openers->runPreferences(this, [this](const AlertSettings &saved) { m_alerts->setSettings(saved); });
+    showWhetherShiftsOffered();
+}
+
+void MainWindow::showWhetherShiftsOffered()
+{
+    m_shiftsButton->setVisible(m_openers->offersShifts());
+}
+
+void MainWindow::openShifts()
+{
+    if (m_openers->offersShifts())
+        m_openers->runShifts(this);
 }
 
 void MainWindow::showFailure(const QString &message)

@@ -70,6 +70,9 @@ public:
     QAction *menuAction(MenuCommand command) const { return m_menuActions[command]; }
     // The status bar's six parts, left to right.
     QLabel *statusPart(int part) const { return m_statusParts[part]; }
+    // "交班", left of the buttons in the free space; shown only while
+    // MainWindowOpeners::offersShifts().
+    QPushButton *shiftsButton() const { return m_shiftsButton; }
     // A line in the status bar's free space right of the six parts, telling
     // what a command just did; it clears itself after kNoticeMilliseconds.
     void showNotice(const QString &text);
@@ -115,6 +118,7 @@ public slots:
     void addItem();
     void openHistory();
     void openPreferences();
+    void openShifts();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -122,6 +126,7 @@ protected:
 
 private:
     void buildButtons();
+    void showWhetherShiftsOffered();
     void buildList();
     void buildStatusBar();
     void buildMenu();
@@ -160,6 +165,7 @@ private:
     QMenu *m_menu = nullptr;
     AnchorLayout *m_formLayout = nullptr;
     std::array<QAction *, MenuCommandCount> m_menuActions{};
+    QPushButton *m_shiftsButton = nullptr;
     std::array<QLabel *, 6> m_statusParts{};
     QLabel *m_notice = nullptr;
     QTimer *m_noticeTimer = nullptr;

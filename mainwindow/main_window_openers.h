@@ -37,4 +37,12 @@ public:
     // A history window of its own, not yet shown; the main window decides
     // its lifetime.
     virtual QWidget *createHistoryWindow() = 0;
+
+    // ---- Shifts (交班) -----------------------------------------------------
+    // Whether shifts are on now: the 交班 button shows only then. Asked when
+    // the window is built and again whenever the settings window closes. By
+    // default no shifts, as the program was before.
+    virtual bool offersShifts() const { return false; }
+    // The shift window ("交班"), over `owner`.
+    virtual void runShifts(QWidget *owner) { (void)owner; }
 };

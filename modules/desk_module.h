@@ -2,6 +2,7 @@
 
 #include "books/books_period.h"
 #include "history/history_file.h"
+#include "receipts/receipt.h"
 
 #include <optional>
 
@@ -16,15 +17,19 @@ class QWidget;
 struct DeskModule {
     // The statistics window ("营业统计") of the source's months, a window of
     // its own over `parent`, opened on `firstPeriod` (else on the newest month
-    // with a file); not yet shown. The source must outlive the window.
+    // with a file); not yet shown, its days business days that start at
+    // dayStartHour:00 (0: calendar days). The source must outlive the window.
     QWidget *(*createStatisticsWindow)(HistorySource &source, QWidget *parent,
-                                       const std::optional<BooksPeriod> &firstPeriod);
+                                       const std::optional<BooksPeriod> &firstPeriod, int dayStartHour);
     // Turns a window made by createStatisticsWindow to `period`.
     void (*showStatisticsPeriod)(QWidget *statisticsWindow, const BooksPeriod &period);
     // The receipt commands on a bill; they tell the operator of their own
     // failures.
     void (*printReceiptWithPreview)(QWidget *parent, const HistoryRecord &bill);
     void (*saveReceiptPdfWithDialog)(QWidget *parent, const HistoryRecord &bill);
+    // A receipt composed already, such as a shift's report, printed as a
+    // bill's receipt is.
+    void (*printComposedReceiptWithPreview)(QWidget *parent, const Receipt &receipt);
 };
 
 // The module's one exported function, extern "C": returns its table.

@@ -8,9 +8,9 @@
 namespace {
 
 QWidget *createStatisticsWindow(HistorySource &source, QWidget *parent,
-                                const std::optional<BooksPeriod> &firstPeriod)
+                                const std::optional<BooksPeriod> &firstPeriod, int dayStartHour)
 {
-    return new StatisticsWindow(source, parent, firstPeriod);
+    return new StatisticsWindow(source, parent, firstPeriod, dayStartHour);
 }
 
 void showStatisticsPeriod(QWidget *statisticsWindow, const BooksPeriod &period)
@@ -23,6 +23,7 @@ const DeskModule kDeskModule{
     showStatisticsPeriod,
     printReceiptWithPreview,
     saveReceiptPdfWithDialog,
+    printComposedReceiptWithPreview,
 };
 
 // A program that links this code in (tests, benchmarks) uses it as it is.

@@ -14,6 +14,8 @@ const QString kPrintWithoutPreviewKey = QStringLiteral("receipt/printWithoutPrev
 const QString kAlertEnabledKey = QStringLiteral("alert/enabled");
 const QString kAlertLeadKey = QStringLiteral("alert/leadMinutes");
 const QString kStoreUriKey = QStringLiteral("store/uri");
+const QString kShiftsEnabledKey = QStringLiteral("shifts/enabled");
+const QString kBusinessDayStartKey = QStringLiteral("shifts/businessDayStartHour");
 
 struct PaperName {
     ReceiptPaper paper;
@@ -76,6 +78,18 @@ bool readStrictFlag(const QSettings &file, const QString &key)
     return file.value(key).toString() == QLatin1String("true");
 }
 
+bool startHourInRange(int hour)
+{
+    return hour >= kMinBusinessDayStartHour && hour <= kMaxBusinessDayStartHour;
+}
+
+int readStartHour(const QSettings &file)
+{
+    bool isNumber = false;
+    const int hour = file.value(kBusinessDayStartKey).toInt(&isNumber);
+    return isNumber && startHourInRange(hour) ? hour : Preferences{}.businessDayStartHour;
+}
+
 bool hasLineBreak(const QByteArray &text)
 {
     return text.contains('\n') || text.contains('\r');
@@ -93,6 +107,8 @@ Preferences loadPreferences()
     preferences.alerts = readAlerts(file);
     preferences.storeUri = file.value(kStoreUriKey).toString();
     preferences.printWithoutPreview = readStrictFlag(file, kPrintWithoutPreviewKey);
+    preferences.shiftsEnabled = readStrictFlag(file, kShiftsEnabledKey);
+    preferences.businessDayStartHour = readStartHour(file);
     return preferences;
 }
 
@@ -103,6 +119,11 @@ Result savePreferences(const Preferences &preferences)
         return Result::failure(QStringLiteral("提醒时间须在 %1 到 %2 分钟之间，设置未保存。")
                                        .arg(kMinAlertLeadMinutes)
                                        .arg(kMaxAlertLeadMinutes));
+    }
+    if (!startHourInRange(preferences.businessDayStartHour)) {
+        return Result::failure(QStringLiteral("营业日开始时间须在 %1 点到 %2 点之间，设置未保存。")
+                                       .arg(kMinBusinessDayStartHour)
+                                       .arg(kMaxBusinessDayStartHour));
     }
     if (hasLineBreak(preferences.venueName) || hasLineBreak(preferences.receiptFooter))
         return Result::failure(QStringLiteral("场所名称和小票页脚只能是一行文字，设置未保存。"));
@@ -120,6 +141,8 @@ Result savePreferences(const Preferences &preferences)
     file.setValue(kPrintWithoutPreviewKey, preferences.printWithoutPreview);
     file.setValue(kAlertEnabledKey, preferences.alerts.enabled);
     file.setValue(kAlertLeadKey, preferences.alerts.leadMinutes);
+    file.setValue(kShiftsEnabledKey, preferences.shiftsEnabled);
+    file.setValue(kBusinessDayStartKey, preferences.businessDayStartHour);
     if (storeUri.isEmpty())
         file.remove(kStoreUriKey);
     else

@@ -30,6 +30,13 @@ struct Preferences {
     // 打印小票 prints straight on the default printer, without the preview
     // and the printer dialog.
     bool printWithoutPreview = false;
+    // 开班/交班: a shift is opened before the first checkout, and the
+    // checkout asks how the bill was paid.
+    bool shiftsEnabled = false;
+    // The hour (0..23) at which the venue's business day starts: a checkout
+    // before it counts to the day before, in the books and the shifts' list.
+    // 0: the calendar day.
+    int businessDayStartHour = 0;
     bool operator==(const Preferences &) const = default;
 };
 
@@ -37,13 +44,17 @@ struct Preferences {
 inline constexpr std::int32_t kMinAlertLeadMinutes = 1;
 inline constexpr std::int32_t kMaxAlertLeadMinutes = 240;
 
+// The hours a business day may start at.
+inline constexpr int kMinBusinessDayStartHour = 0;
+inline constexpr int kMaxBusinessDayStartHour = 23;
+
 // Reads the preferences file; a missing file, key or unusable value (an
 // unknown paper, a lead outside the range, a text GBK cannot hold) gives
-// that value's default.
+// that value's default (an hour outside 0..23 included).
 Preferences loadPreferences();
 
 // Writes every preference in one atomic replacement of the file. Refuses
-// leads outside the range, texts with line breaks and a store URI that does
+// leads and start hours outside their ranges, texts with line breaks and a store URI that does
 // not read (one holding a password included: passwords are never stored);
 // the file is then untouched. The URI is kept without surrounding blanks. The message names the file and the reason.
 Result savePreferences(const Preferences &preferences);

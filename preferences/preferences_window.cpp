@@ -78,6 +78,15 @@ void PreferencesWindow::buildLayout()
         "重新启动本程序后生效。\n"
         "密码不写在这里：请放在 ~/.pgpass 或环境变量 PGPASSWORD 中。"));
 
+    m_shiftsBox = new QCheckBox(QStringLiteral("开班/交班（结账时选择付款方式）"), this);
+    m_shiftsBox->setObjectName(QStringLiteral("shiftsBox"));
+    m_dayStartBox = new QSpinBox(this);
+    m_dayStartBox->setObjectName(QStringLiteral("dayStartBox"));
+    m_dayStartBox->setRange(kMinBusinessDayStartHour, kMaxBusinessDayStartHour);
+    m_dayStartBox->setSuffix(QStringLiteral(" 点"));
+    m_dayStartBox->setToolTip(QStringLiteral(
+        "营业到午夜以后的场所可设为如 7 点：7 点以前的结账算作前一天的营业额；0 点即按日历日。"));
+
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("场所名称"), m_venueEdit);
     form->addRow(QStringLiteral("小票页脚"), m_footerEdit);
@@ -86,6 +95,9 @@ void PreferencesWindow::buildLayout()
     form->addRow(QString(), m_alertBox);
     form->addRow(QStringLiteral("提前提醒"), m_leadBox);
     form->addRow(QStringLiteral("共用数据库"), m_storeEdit);
+    // Below the rows above, which keep their places.
+    form->addRow(QString(), m_shiftsBox);
+    form->addRow(QStringLiteral("营业日开始"), m_dayStartBox);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
@@ -111,6 +123,8 @@ void PreferencesWindow::showPreferences(const Preferences &preferences)
     m_leadBox->setEnabled(preferences.alerts.enabled);
     m_leadBox->setValue(preferences.alerts.leadMinutes);
     m_storeEdit->setText(preferences.storeUri);
+    m_shiftsBox->setChecked(preferences.shiftsEnabled);
+    m_dayStartBox->setValue(preferences.businessDayStartHour);
 }
 
 Preferences PreferencesWindow::shownPreferences() const
@@ -123,6 +137,8 @@ Preferences PreferencesWindow::shownPreferences() const
     preferences.alerts.enabled = m_alertBox->isChecked();
     preferences.alerts.leadMinutes = m_leadBox->value();
     preferences.storeUri = m_storeEdit->text().trimmed();
+    preferences.shiftsEnabled = m_shiftsBox->isChecked();
+    preferences.businessDayStartHour = m_dayStartBox->value();
     return preferences;
 }
 

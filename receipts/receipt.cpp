@@ -65,6 +65,20 @@ Receipt composeReceipt(const HistoryRecord &bill, const QByteArray &venueName,
     return receipt;
 }
 
+Receipt composeRowsReceipt(const QByteArray &title, QList<ReceiptRow> rows, const QByteArray &venueName,
+                           const QByteArray &footer, DateTime printedAt)
+{
+    Receipt receipt;
+    receipt.venueName = venueName;
+    receipt.title = title;
+    if (!rows.isEmpty())
+        receipt.total = rows.takeLast();
+    receipt.rows = std::move(rows);
+    receipt.footer = footer;
+    receipt.printedAt = gbkFromUtf8("打印时间：") + startTimeText(printedAt);
+    return receipt;
+}
+
 HistoryRecord recordFromFields(const QList<QByteArray> &fields)
 {
     HistoryRecord record;

@@ -30,6 +30,13 @@ struct Receipt {
 Receipt composeReceipt(const HistoryRecord &bill, const QByteArray &venueName,
                        const QByteArray &footer, DateTime printedAt);
 
+// A receipt of other rows than a bill's, such as a shift's report: the
+// title, every row but the last in order, the last printed large as the
+// total; venue and footer as on a bill's receipt. Empty rows give an empty
+// total.
+Receipt composeRowsReceipt(const QByteArray &title, QList<ReceiptRow> rows, const QByteArray &venueName,
+                           const QByteArray &footer, DateTime printedAt);
+
 // A record as the history file gives it (any number of fields): the first
 // eleven fields, missing ones empty.
 HistoryRecord recordFromFields(const QList<QByteArray> &fields);

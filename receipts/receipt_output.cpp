@@ -177,8 +177,12 @@ Result printReceiptThroughPreview(QWidget *parent, const Receipt &receipt, Recei
 
 void printReceiptWithPreview(QWidget *parent, const HistoryRecord &bill)
 {
+    printComposedReceiptWithPreview(parent, receiptOf(bill, loadPreferences()));
+}
+
+void printComposedReceiptWithPreview(QWidget *parent, const Receipt &receipt)
+{
     const Preferences preferences = loadPreferences();
-    const Receipt receipt = receiptOf(bill, preferences);
     const Result printed = preferences.printWithoutPreview
             ? printReceiptOnPrinter(QPrinterInfo::defaultPrinter(), receipt, preferences.paper)
             : printReceiptThroughPreview(parent, receipt, preferences.paper);

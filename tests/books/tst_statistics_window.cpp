@@ -101,6 +101,7 @@ private slots:
     void everyDayAndMonthHasItsBarWithItsFiguresOnHover();
     void theListOffersAMonthOfCheckoutsWithoutAFile();
     void todayTakesTheCheckoutsThatEndedToday();
+    void withBusinessDaysTodayIsTheBusinessDayNow();
     void theItemTableSortsByAnyColumn();
     void exportWritesBothTablesAsPlainNumbers();
     void anEmptyHistoryGivesZeroes();
@@ -110,7 +111,7 @@ private slots:
     void escapeAndCtrlWCloseItAndNotTheHistoryWindow();
 
 private:
-    void open();
+    void open(int dayStartHour = 0);
     void choose(const QString &period);
     QString figure(const char *name) const { return m_window->findChild<QLabel *>(QString::fromLatin1(name))->text(); }
     QAbstractItemModel *table(const char *name) const
@@ -145,9 +146,9 @@ void TestStatisticsWindow::cleanup()
     setFixedCurrentDateTime(std::nullopt);
 }
 
-void TestStatisticsWindow::open()
+void TestStatisticsWindow::open(int dayStartHour)
 {
-    m_window = std::make_unique<StatisticsWindow>(m_storage->store());
+    m_window = std::make_unique<StatisticsWindow>(m_storage->store(), nullptr, std::nullopt, dayStartHour);
     m_shown = std::make_unique<QSignalSpy>(m_window.get(), &StatisticsWindow::booksShown);
     QSignalSpy listed(m_window.get(), &StatisticsWindow::periodsListed);
     for (const char *name : {"periodTable", "itemTable"})
@@ -354,6 +355,26 @@ void TestStatisticsWindow::theListOffersAMonthOfCheckoutsWithoutAFile()
     choose(QStringLiteral("2025年11月"));
     QCOMPARE(figure("revenueValue"), QStringLiteral("40 元"));
     QCOMPARE(bars()->at(2), 40.0);
+}
+
+// At 06:00 on 1 August with days from 07:00, today is 31 July's business
+// day, which the A02 checkout at 03:00 on 1 August closes; August has none.
+void TestStatisticsWindow::withBusinessDaysTodayIsTheBusinessDayNow()
+{
+    setFixedCurrentDateTime(*dateTimeFromFields({2025, 8, 1, 6, 0, 0}));
+    open(7);
+    auto *chooser = m_window->findChild<QComboBox *>(QStringLiteral("periodChooser"));
+    QStringList periods;
+    for (int i = 0; i < chooser->count(); ++i)
+        periods.append(chooser->itemText(i));
+    QCOMPARE(periods, strings({"今日 2025/07/31", "2025年07月", "2025年06月", "2025年"}));
+    QCOMPARE(figure("checkoutsValue"), QStringLiteral("6"));
+
+    const qsizetype before = m_shown->count();
+    QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("todayButton")), Qt::LeftButton);
+    QTRY_COMPARE(m_shown->count(), before + 1);
+    QCOMPARE(figure("checkoutsValue"), QStringLiteral("1"));
+    QCOMPARE(figure("revenueValue"), QStringLiteral("90 元"));
 }
 
 void TestStatisticsWindow::todayTakesTheCheckoutsThatEndedToday()

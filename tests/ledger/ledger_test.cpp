@@ -430,6 +430,30 @@ TEST_P(LedgerTest, AShiftTakesTheBillsWhileOpenAndClosesWithACountedCash)
     EXPECT_TRUE(even.ok()) << even.message().toStdString();
 }
 
+TEST_P(LedgerTest, ClosedShiftsAreListedTheLatestOpenedFirstWithoutTheOpenOne)
+{
+    QList<Shift> listed;
+    ASSERT_TRUE(ledger().closedShifts(listed).ok());
+    EXPECT_TRUE(listed.isEmpty());
+    Shift first;
+    Shift closed;
+    ASSERT_TRUE(ledger().openShift(QStringLiteral("小王"), 100, first).ok());
+    ASSERT_TRUE(ledger().closeShift(first, 100, {}, closed).ok());
+    Shift second;
+    ASSERT_TRUE(ledger().openShift(QStringLiteral("小李"), 0, second).ok());
+    ASSERT_TRUE(ledger().closeShift(second, 50, QStringLiteral("多收五角"), closed).ok());
+    Shift open;
+    ASSERT_TRUE(ledger().openShift(QStringLiteral("小张"), 0, open).ok());
+
+    ASSERT_TRUE(ledger().closedShifts(listed).ok());
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[0].id, second.id);
+    EXPECT_EQ(listed[0].countedCash, 50);
+    EXPECT_EQ(listed[0].comment, QStringLiteral("多收五角"));
+    EXPECT_EQ(listed[1].id, first.id);
+    EXPECT_TRUE(listed[1].closedAt.has_value());
+}
+
 // ---- The tables' own refusals ------------------------------------------------------------
 
 TEST_P(LedgerTest, TheTablesRefuseWhatTheProgramNeverWrites)

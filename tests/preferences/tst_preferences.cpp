@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -53,6 +54,7 @@ private slots:
     void windowShowsAndSavesThePreferences();
     void windowRefusesTextGbkCannotHold();
     void cancelChangesNothing();
+    void shiftControlsLeaveTheOtherControlsInPlace();
 
 private:
     void removePreferencesFile();
@@ -89,7 +91,8 @@ void TestPreferences::savedPreferencesReadBackAndLiveInTheConfigFolder()
     const QByteArray settingsBefore = storage.settingsBytes();
 
     const Preferences saved{gbk("星光台球·二店"), gbk("谢谢惠顾 电话 0571-1234567"), ReceiptPaper::A4,
-                            AlertSettings{false, 25}, QStringLiteral("postgresql://前台@db.example/场馆")};
+                            AlertSettings{false, 25}, QStringLiteral("postgresql://前台@db.example/场馆"),
+                            false, true, 7};
     QVERIFY(savePreferences(saved));
     QCOMPARE(loadPreferences(), saved);
 
@@ -100,6 +103,7 @@ void TestPreferences::savedPreferencesReadBackAndLiveInTheConfigFolder()
     QVERIFY(fileBytes(path).contains(QStringLiteral("星光台球·二店").toUtf8()));
     QCOMPARE(storage.settingsBytes(), settingsBefore);
     QVERIFY(!storage.settingsBytes().contains("venueName"));
+    QVERIFY(!storage.settingsBytes().contains("businessDayStartHour"));
 }
 
 void TestPreferences::unusableValuesReadAsTheirDefaults_data()
@@ -113,11 +117,21 @@ void TestPreferences::unusableValuesReadAsTheirDefaults_data()
     lead240.alerts.leadMinutes = 240;
     Preferences direct = defaults;
     direct.printWithoutPreview = true;
+    Preferences shifts = defaults;
+    shifts.shiftsEnabled = true;
+    Preferences dayAt23 = defaults;
+    dayAt23.businessDayStartHour = 23;
     QTest::newRow("unknown paper") << QByteArray("[receipt]\npaper=57mm\n") << defaults;
     QTest::newRow("known paper") << QByteArray("[receipt]\npaper=A4\n") << a4;
     QTest::newRow("print without preview") << QByteArray("[receipt]\nprintWithoutPreview=true\n") << direct;
     QTest::newRow("print without preview: not a flag")
             << QByteArray("[receipt]\nprintWithoutPreview=soon\n") << defaults;
+    QTest::newRow("shifts on") << QByteArray("[shifts]\nenabled=true\n") << shifts;
+    QTest::newRow("shifts: not a flag") << QByteArray("[shifts]\nenabled=1\n") << defaults;
+    QTest::newRow("day start 23") << QByteArray("[shifts]\nbusinessDayStartHour=23\n") << dayAt23;
+    QTest::newRow("day start 24") << QByteArray("[shifts]\nbusinessDayStartHour=24\n") << defaults;
+    QTest::newRow("day start -1") << QByteArray("[shifts]\nbusinessDayStartHour=-1\n") << defaults;
+    QTest::newRow("day start not a number") << QByteArray("[shifts]\nbusinessDayStartHour=7am\n") << defaults;
     QTest::newRow("lead 0") << QByteArray("[alert]\nleadMinutes=0\n") << defaults;
     QTest::newRow("lead 240") << QByteArray("[alert]\nleadMinutes=240\n") << lead240;
     QTest::newRow("lead 241") << QByteArray("[alert]\nleadMinutes=241\n") << defaults;
@@ -152,7 +166,12 @@ void TestPreferences::refusedPreferencesLeaveTheFileAlone()
     passwordInQuery.storeUri = QStringLiteral("postgresql://db.example/venue?password=secret");
     Preferences notAUri = first;
     notAUri.storeUri = QStringLiteral("db.example/venue");
-    for (const Preferences &refused : {badLead, twoLines, password, passwordInQuery, notAUri}) {
+    Preferences dayAt24 = first;
+    dayAt24.businessDayStartHour = 24;
+    Preferences dayBeforeMidnight = first;
+    dayBeforeMidnight.businessDayStartHour = -1;
+    for (const Preferences &refused : {badLead, twoLines, password, passwordInQuery, notAUri, dayAt24,
+                                       dayBeforeMidnight}) {
         const Result result = savePreferences(refused);
         QVERIFY(!result);
         QVERIFY2(result.message().contains(QStringLiteral("设置未保存")), qPrintable(result.message()));
@@ -189,6 +208,10 @@ void TestPreferences::windowShowsAndSavesThePreferences()
     QCOMPARE(paper->currentText(), QStringLiteral("80 毫米小票纸"));
     QVERIFY(alert->isChecked());
     QCOMPARE(lead->value(), 15);
+    auto *shifts = window.findChild<QCheckBox *>(QStringLiteral("shiftsBox"));
+    auto *dayStart = window.findChild<QSpinBox *>(QStringLiteral("dayStartBox"));
+    QVERIFY(!shifts->isChecked());
+    QCOMPARE(dayStart->value(), 0);
     const QString folder = qEnvironmentVariable("KORAVEL_SCREENSHOT_DIR");
     if (!folder.isEmpty())
         QVERIFY(window.grab().save(folder + QStringLiteral("/preferences.png")));
@@ -202,13 +225,15 @@ void TestPreferences::windowShowsAndSavesThePreferences()
     typeText(window.findChild<QLineEdit *>(QStringLiteral("storeEdit")),
              QStringLiteral(" postgresql://前台@db.example:5433/场馆 "));
     direct->setChecked(true);
+    shifts->setChecked(true);
+    dayStart->setValue(6);
 
     QSignalSpy saved(&window, &PreferencesWindow::preferencesSaved);
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
     QCOMPARE(saved.size(), 1);
     QCOMPARE(window.result(), int(QDialog::Accepted));
     const Preferences expected{gbk("星光"), gbk("欢迎再来"), ReceiptPaper::A4, AlertSettings{false, 15},
-                               QStringLiteral("postgresql://前台@db.example:5433/场馆"), true};
+                               QStringLiteral("postgresql://前台@db.example:5433/场馆"), true, true, 6};
     QCOMPARE(saved.first().first().value<Preferences>(), expected);
     QCOMPARE(loadPreferences(), expected);
 }
@@ -235,6 +260,39 @@ void TestPreferences::cancelChangesNothing()
     window.findChild<QLineEdit *>(QStringLiteral("venueNameEdit"))->setText(QStringLiteral("X"));
     window.reject();
     QVERIFY(!QFile::exists(preferencesFilePath()));
+}
+
+// The shift controls are rows of their own below the others: taking them out
+// again leaves every other control where and as large as it was.
+void TestPreferences::shiftControlsLeaveTheOtherControlsInPlace()
+{
+    PreferencesWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QStringList others{QStringLiteral("venueNameEdit"), QStringLiteral("footerEdit"),
+                             QStringLiteral("paperBox"),      QStringLiteral("directPrintBox"),
+                             QStringLiteral("alertBox"),      QStringLiteral("leadBox"),
+                             QStringLiteral("storeEdit"),     QStringLiteral("okButton")};
+    QList<QRect> withShifts;
+    for (const QString &name : others)
+        withShifts.append(window.findChild<QWidget *>(name)->geometry());
+    auto *shifts = window.findChild<QWidget *>(QStringLiteral("shiftsBox"));
+    auto *dayStart = window.findChild<QWidget *>(QStringLiteral("dayStartBox"));
+    const QRect store = withShifts.at(others.indexOf(QStringLiteral("storeEdit")));
+    QVERIFY(shifts->geometry().top() > store.bottom());
+    QVERIFY(dayStart->geometry().top() > shifts->geometry().bottom());
+
+    auto *form = qobject_cast<QFormLayout *>(window.layout()->itemAt(0)->layout());
+    QVERIFY(form);
+    form->removeRow(dayStart);
+    form->removeRow(shifts);
+    window.adjustSize();
+    window.layout()->activate();
+    const QRect ok = withShifts.takeLast();
+    for (qsizetype i = 0; i < withShifts.size(); ++i)
+        QCOMPARE(window.findChild<QWidget *>(others.at(i))->geometry(), withShifts.at(i));
+    // The buttons move up by the rows taken out, and keep their size.
+    QCOMPARE(window.findChild<QWidget *>(QStringLiteral("okButton"))->size(), ok.size());
 }
 
 QTEST_MAIN(TestPreferences)

@@ -28,6 +28,23 @@ TEST(ReceiptTest, ShowsEveryTextOfTheBillAsItIs)
     EXPECT_EQ(receipt.total, (ReceiptRow{gbk("总费用"), gbk("￥100 元")}));
 }
 
+// A report of rows, such as a shift's: its last row is the large total.
+TEST(ReceiptTest, ARowsReceiptPrintsItsLastRowAsTheTotal)
+{
+    const DateTime printed = *dateTimeFromFields({2025, 7, 4, 23, 5, 0});
+    const QList<ReceiptRow> rows{{gbk("操作员"), gbk("小王")}, {gbk("应有现金"), "240.00"}, {gbk("差额"), "-2.00"}};
+    const Receipt receipt = composeRowsReceipt(gbk("交班报告（Z）"), rows, gbk("星光台球"), {}, printed);
+    EXPECT_EQ(receipt.title, gbk("交班报告（Z）"));
+    EXPECT_EQ(receipt.rows, rows.first(2));
+    EXPECT_EQ(receipt.total, (ReceiptRow{gbk("差额"), "-2.00"}));
+    EXPECT_EQ(receipt.venueName, gbk("星光台球"));
+    EXPECT_EQ(receipt.printedAt, gbk("打印时间：2025/07/04 23:05:00"));
+
+    const Receipt empty = composeRowsReceipt(gbk("交班报告（X）"), {}, {}, {}, printed);
+    EXPECT_TRUE(empty.rows.isEmpty());
+    EXPECT_EQ(empty.total, ReceiptRow{});
+}
+
 TEST(ReceiptTest, TakesElevenFieldsOfAStoredRecord)
 {
     const HistoryRecord shortRecord = recordFromFields({"A", "B"});
