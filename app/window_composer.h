@@ -1,6 +1,7 @@
 #pragma once
 
 #include "billing/checkout_window.h"
+#include "goods/counter_sale_window.h"
 #include "books/history_books_panel.h"
 #include "history/history_window.h"
 #include "mainwindow/main_window_openers.h"
@@ -9,6 +10,7 @@
 #include <memory>
 
 class HistorySource;
+class LedgerAccess;
 class Store;
 
 // The composer: hands each window what it offers of other features. The
@@ -31,6 +33,16 @@ CheckoutWindow::BillButtons checkoutBillButtons();
 // over `source`'s months.
 HistoryWindowParts historyWindowParts(HistorySource &source);
 
+// What the goods windows need from the desk: the venue's ledger (null: the
+// main window offers no goods) and the receipt of a counter sale (empty:
+// none is offered).
+struct GoodsParts {
+    LedgerAccess *ledger = nullptr;
+    CounterSaleWindow::Receipt saleReceipt;
+};
+
 // The checkout, switch, item editor, settings and history windows, as the
-// main window opens them, each over `store`.
-std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store);
+// main window opens them, each over `store`; with a ledger also the goods,
+// counter sale and add-goods windows and the goods tooltips of the list.
+// The ledger must outlive the openers.
+std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store, GoodsParts goods = {});
