@@ -1,6 +1,7 @@
 #include "goods/goods_texts.h"
 
 #include "ledger/shift_report.h"
+#include "store/item_commands.h"
 
 #include <QStringList>
 
@@ -51,6 +52,9 @@ QString goodsLinesText(const QList<GoodsLine> &lines)
 
 Result readGoodForm(const GoodFormTexts &texts, Good &good)
 {
+    // The ledger checks the name too; refused here, no ledger is made for it.
+    if (const Result name = checkItemName(texts.name); !name)
+        return name;
     Fen price = 0;
     if (!readYuan(texts.price.trimmed(), price)) {
         return Result::failure(QStringLiteral("单价“%1”无效：请输入 0 到 %2 元之间的金额，最多两位小数。")
@@ -71,7 +75,7 @@ Result readGoodForm(const GoodFormTexts &texts, Good &good)
             lowStock = count;
         }
     }
-    good.name = texts.name.trimmed();
+    good.name = texts.name;
     good.price = price;
     good.stock = stock;
     good.lowStock = lowStock;

@@ -29,10 +29,9 @@ struct GoodFormTexts {
 };
 
 // Reads the form into `good` (its id and retired flag are left as they
-// are): the name trimmed, the price as fen, stock and warning level as
-// counts 0..kMaxStockCount, or nullopt when no stock is kept. The failure
-// says which field is wrong and what it takes. The name's rules are the
-// ledger's (it refuses what item names may not be).
+// are): the name checked as item names are (checkItemName), the price as
+// fen, stock and warning level as counts 0..kMaxStockCount, or nullopt when
+// no stock is kept. The failure says which field is wrong and what it takes.
 Result readGoodForm(const GoodFormTexts &texts, Good &good);
 
 // A quantity the operator typed (stock-in): 1..kMaxQuantity.
