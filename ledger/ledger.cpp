@@ -753,6 +753,21 @@ Result readSettlement(const LedgerConnection &d, std::int64_t id, Settlement &se
     return Result::success();
 }
 
+// Completes the moves still noted into the use (a switch whose last step
+// failed): its bill takes the goods that followed it.
+Result takeMovesInto(const LedgerConnection &d, const UseKey &use, const QString &doing)
+{
+    if (Result moved = d.run(QStringLiteral("UPDATE ledger_lines SET item_name = ?, start_text = ? "
+                                            "WHERE settlement_id IS NULL AND EXISTS (SELECT 1 FROM ledger_moves m "
+                                            "WHERE m.from_item = ledger_lines.item_name AND m.from_start = ledger_lines.start_text "
+                                            "AND m.to_item = ? AND m.to_start = ?)"),
+                             {use.itemName, use.startTime, use.itemName, use.startTime}, doing);
+        !moved)
+        return moved;
+    return d.run(QStringLiteral("DELETE FROM ledger_moves WHERE to_item = ? AND to_start = ?"),
+                 {use.itemName, use.startTime}, doing);
+}
+
 }  // namespace
 
 Result Ledger::prepareCheckout(const UseKey &use, const QDateTime &settledAt, Fen timeFee, PaymentMethod payment)
@@ -791,6 +806,8 @@ Result Ledger::settleCheckout(const UseKey &use, Settlement &settled)
             return Result::failure(useLabel(use) + QStringLiteral("没有待结清的结账记录。"));
         if (state == BillState::Settled)
             return Result::success();
+        if (Result moved = takeMovesInto(*d, use, doing); !moved)
+            return moved;
         QList<GoodsLine> lines;
         if (Result read = readLinesOfUse(*d, use, lines); !read)
             return read;
