@@ -26,6 +26,8 @@ GoodsPicker::GoodsPicker(QWidget *parent) : QWidget(parent)
     m_table->setHorizontalHeaderLabels(
         {QStringLiteral("名称"), QStringLiteral("单价"), QStringLiteral("库存"), QStringLiteral("数量")});
     m_table->verticalHeader()->hide();
+    // Rows tall enough for a quantity box to show its number.
+    m_table->verticalHeader()->setDefaultSectionSize(QSpinBox().sizeHint().height() + 4);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     auto *layout = new QVBoxLayout(this);
@@ -40,6 +42,8 @@ void GoodsPicker::showGoods(const QList<Good> &goods)
         if (!good.retired)
             m_goods.append(good);
     }
+    // Emptied first, so that no quantity box of the goods shown before stays.
+    m_table->setRowCount(0);
     m_table->setRowCount(int(m_goods.size()));
     for (int row = 0; row < m_goods.size(); ++row) {
         const Good &good = m_goods[row];

@@ -72,6 +72,17 @@ bool actInModal(const std::function<void()> &open, const std::function<void(Wind
     return found;
 }
 
+// With KORAVEL_SCREENSHOT_DIR set (see docs/screenshots.md).
+void saveScreenshot(QWidget &window, const char *name)
+{
+    const QString folder = qEnvironmentVariable("KORAVEL_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    // The cell widgets of rows just shown are placed on the next pass.
+    QCoreApplication::processEvents();
+    QVERIFY(window.grab().save(folder + QLatin1Char('/') + QLatin1String(name)));
+}
+
 } // namespace
 
 // The goods windows as the operator drives them, over a ledger in a
@@ -215,6 +226,7 @@ void TestGoodsWindows::goodsAreAddedChangedStockedInAndRetired()
     window.findChild<QLineEdit *>(QStringLiteral("noteEdit"))->setText(u("周一进货"));
     window.stockIn();
     QCOMPARE(goodNamed("可乐").stock, std::optional<std::int64_t>(15));
+    saveScreenshot(window, "goods-window.png");
     cola = rowOf(table, u("可乐"));
     QCOMPARE(table->item(cola, GoodsWindow::StockColumn)->text(), u("15"));
     QVERIFY(table->item(cola, GoodsWindow::NameColumn)->foreground().color() != QColor(Qt::red));
@@ -292,6 +304,7 @@ void TestGoodsWindows::goodsGoOnARunningUseAndComeOffAgain()
         use.removeSelectedLine();
         QCOMPARE(use.linesTable()->rowCount(), 1);
         QCOMPARE(use.sumLabel()->text(), u("商品合计：7.00 元"));
+        saveScreenshot(use, "use-goods-window.png");
     });
     QVERIFY(opened);
 
@@ -343,6 +356,7 @@ void TestGoodsWindows::aCounterSaleSellsAndHandsItsReceipt()
     QVERIFY(window.sumLabel()->text().contains(u("12.00 元")));
     QVERIFY(picker->picks().isEmpty());
 
+    saveScreenshot(window, "counter-sale-window.png");
     QTest::mouseClick(window.receiptButton(), Qt::LeftButton);
     QCOMPARE(receipts.size(), 1);
     QCOMPARE(receipts[0].id, sale.id);
@@ -414,8 +428,7 @@ void TestGoodsWindows::withoutGoodsTheSpecifiedControlsStayAndNoLedgerIsMade()
     QCOMPARE(boxes.texts().size(), 2);
     QVERIFY(boxes.texts()[0].contains(u("还没有商品")));
     QVERIFY(!QFile::exists(ledgerPath()));
-    if (const QString folder = qEnvironmentVariable("KORAVEL_SCREENSHOT_DIR"); !folder.isEmpty())
-        QVERIFY(window->grab().save(folder + QStringLiteral("/main-window-goods.png")));
+    saveScreenshot(*window, "main-window-goods.png");
 }
 
 QTEST_MAIN(TestGoodsWindows)
