@@ -2,6 +2,7 @@
 
 #include "app/desk_module_loader.h"
 #include "foundation/codepage.h"
+#include "foundation/ini.h"
 #include "goods/goods_texts.h"
 #include "goods/goods_window.h"
 #include "goods/use_goods_window.h"
@@ -11,6 +12,7 @@
 #include "ledger/till.h"
 #include "preferences/preferences.h"
 #include "preferences/preferences_window.h"
+#include "store/item_commands.h"
 #include "store/store.h"
 #include "widgets/prompts.h"
 
@@ -75,7 +77,7 @@ public:
     void runGoodsOfUse(QWidget *owner, const SeenItem &seen, const std::function<void()> &goodsChanged) override
     {
         if (Ledger *ledger = ledgerWithGoods(owner)) {
-            UseGoodsWindow window(*ledger, useKeyOf(seen), owner);
+            UseGoodsWindow window(*ledger, useKeyOf(seen), [this, seen] { return stillAsSeen(seen); }, owner);
             QObject::connect(&window, &UseGoodsWindow::goodsChanged, &window, goodsChanged);
             window.exec();
         }
@@ -103,6 +105,16 @@ private:
             return ledger;
         informationBox(QStringLiteral("还没有商品：请先点击“商品”添加商品。"), owner->window()->windowTitle(), owner);
         return nullptr;
+    }
+
+    // The item as the store now holds it is the one the operator saw.
+    Result stillAsSeen(const SeenItem &seen)
+    {
+        QByteArray content;
+        if (Result read = m_store.readItems(content); !read)
+            return read;
+        const QString change = changeSinceSeen(IniSnapshot::fromContent(content), seen, /*mustBeStopped=*/false);
+        return change.isEmpty() ? Result::success() : refusedAsChanged(change);
     }
 
     template <typename Window>

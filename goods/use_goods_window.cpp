@@ -24,8 +24,8 @@ QTableWidgetItem *lineCell(const QString &text)
 
 } // namespace
 
-UseGoodsWindow::UseGoodsWindow(Ledger &ledger, const UseKey &use, QWidget *owner)
-    : QDialog(owner), m_ledger(ledger), m_use(use)
+UseGoodsWindow::UseGoodsWindow(Ledger &ledger, const UseKey &use, UseRuns useRuns, QWidget *owner)
+    : QDialog(owner), m_ledger(ledger), m_use(use), m_useRuns(std::move(useRuns))
 {
     setWindowTitle(QStringLiteral("添加商品 - %1（%2 开始）").arg(use.itemName, use.startTime));
     buildLayout();
@@ -102,6 +102,10 @@ void UseGoodsWindow::addPicked()
     const QList<GoodsPick> picks = m_picker->picks();
     if (picks.isEmpty()) {
         warningBox(QStringLiteral("请先填写要添加的商品数量。"), windowTitle(), this);
+        return;
+    }
+    if (const Result runs = m_useRuns(); !runs) {
+        warningBox(runs.message(), windowTitle(), this);
         return;
     }
     finish(m_ledger.addToUse(m_use, picks));

@@ -305,6 +305,13 @@ void TestGoodsWindows::goodsGoOnARunningUseAndComeOffAgain()
         QCOMPARE(use.linesTable()->rowCount(), 1);
         QCOMPARE(use.sumLabel()->text(), u("商品合计：7.00 元"));
         saveScreenshot(use, "use-goods-window.png");
+        // Checked out elsewhere meanwhile: nothing more goes on the ended use.
+        m_storage->writeSettings(section("台球桌1", "空闲中", "无") + section("台球桌2", "空闲中", "无"));
+        picker->setQuantity(rowOf(picker->table(), u("薯片")), 1);
+        use.addPicked();
+        QCOMPARE(boxes.texts().size(), 2);
+        QCOMPARE(use.linesTable()->rowCount(), 1);
+        m_storage->writeSettings(section("台球桌1", "使用中", kStart) + section("台球桌2", "空闲中", "无"));
     });
     QVERIFY(opened);
 
