@@ -5,6 +5,7 @@
 #include "database/schema_migrations.h"
 #include "ledger/ledger.h"
 #include "ledger/ledger_migrations.h"
+#include "tests/support/test_database.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,37 @@ TEST_F(LedgerMigrations, AFileThatIsNoDatabaseIsRefusedWithAMessage)
     const Result opened = Ledger::openFile(path(), ledger);
     EXPECT_FALSE(opened.ok());
     EXPECT_TRUE(opened.message().contains(QStringLiteral("账本"))) << opened.message().toStdString();
+}
+
+// In the shared database the ledger's tables keep a version of their own,
+// apart from the store's, and a newer one is refused the same way.
+TEST(LedgerInTheSharedDatabase, KeepsItsOwnVersionBesideTheStoresAndRefusesANewerOne)
+{
+    if (const QString missing = testServerMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    ScratchDatabase scratch;
+    QSqlDatabase db = scratch.connection();
+    ASSERT_TRUE(migrateSchema(db).ok());
+    {
+        std::unique_ptr<Ledger> ledger;
+        const Result opened = Ledger::openDatabase(scratch.uri(), ledger);
+        ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
+    }
+    int storeVersion = 0;
+    int ledgerVersion = 0;
+    ASSERT_TRUE(readSchemaVersion(db, storeVersion).ok());
+    ASSERT_TRUE(readSchemaVersion(db, QLatin1String(kLedgerVersionTable), ledgerVersion).ok());
+    EXPECT_EQ(storeVersion, currentSchemaVersion());
+    EXPECT_EQ(ledgerVersion, currentLedgerVersion());
+
+    scratch.exec(QStringLiteral("INSERT INTO %1 (version) VALUES (%2)")
+                     .arg(QLatin1String(kLedgerVersionTable))
+                     .arg(currentLedgerVersion() + 1));
+    std::unique_ptr<Ledger> ledger;
+    const Result refused = Ledger::openDatabase(scratch.uri(), ledger);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("升级"))) << refused.message().toStdString();
+    ASSERT_TRUE(migrateSchema(db).ok());  // the store's tables are not held back by it
 }
 
 TEST(LedgerAccess, MakesNoFileUntilTheLedgerIsFirstNeeded)
