@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/store_choice.h"
+#include "app/till_start_up.h"
 #include "app/transfer_command.h"
 #include "app/translations.h"
 #include "app/window_composer.h"
@@ -13,7 +14,6 @@
 #include "foundation/storage_paths.h"
 #include "instance/single_instance.h"
 #include "ledger/ledger.h"
-#include "ledger/till.h"
 #include "mainwindow/main_window.h"
 #include "preferences/preferences.h"
 #include "store/files_store.h"
@@ -129,31 +129,6 @@ bool agreesToMakeDataFolder(const QString &folder)
     return confirmBox(missingFolderQuestion(folder), kProgramTitle, nullptr);
 }
 
-// What the start-up found of the till's commands a crash cut short; empty
-// when there was nothing to finish.
-QString tillRecoveryMessage(const TillRecovery &recovery)
-{
-    if (!recovery.result)
-        return QStringLiteral("商品账本的恢复没有完成：") + recovery.result.message();
-    if (recovery.checkoutsSettled + recovery.checkoutsDropped + recovery.movesCompleted + recovery.movesDropped == 0)
-        return {};
-    return QStringLiteral("程序上次退出时有未完成的商品结算，已处理：完成结账 %1 笔，撤销未结账 %2 笔；"
-                          "完成商品转台 %3 笔，撤销未转台 %4 笔。")
-            .arg(recovery.checkoutsSettled)
-            .arg(recovery.checkoutsDropped)
-            .arg(recovery.movesCompleted)
-            .arg(recovery.movesDropped);
-}
-
-// After Store::recover: the till's own commands completed by what the store
-// holds. Without a ledger there is nothing to complete, and none is made.
-TillRecovery recoverLedger(Store &store, LedgerAccess &ledger)
-{
-    if (Ledger *existing = ledger.existing())
-        return recoverTill(store, *existing);
-    return {};
-}
-
 void tellTillRecovery(const TillRecovery &recovery, QWidget &window)
 {
     const QString message = tillRecoveryMessage(recovery);
@@ -192,7 +167,7 @@ void tellStartUpProblems(const RecoveryReport &report, const QByteArray &folder,
 int runDesk(Store &store, const RecoveryReport &report, SingleInstance *instance, LedgerAccess &ledger)
 {
     const QByteArray folder = directoryOfPath(storagePaths().settingsFilePath);
-    const TillRecovery till = recoverLedger(store, ledger);
+    const TillRecovery till = recoverTillAtStartUp(store, ledger);
     // No receipt of a counter sale is handed in yet: its button stays hidden.
     MainWindow window(store, mainWindowOpeners(store, {&ledger, {}}));
     if (instance) {
