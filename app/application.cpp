@@ -167,7 +167,7 @@ void tellStartUpProblems(const RecoveryReport &report, const QByteArray &folder,
 int runDesk(Store &store, const RecoveryReport &report, SingleInstance *instance, LedgerAccess &ledger)
 {
     const QByteArray folder = directoryOfPath(storagePaths().settingsFilePath);
-    const TillRecovery till = recoverTillAtStartUp(store, ledger);
+    const TillRecovery till = recoverLedger(store, ledger);
     // No receipt of a counter sale is handed in yet: its button stays hidden.
     MainWindow window(store, mainWindowOpeners(store, {&ledger, {}}));
     if (instance) {

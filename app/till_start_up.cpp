@@ -2,7 +2,7 @@
 
 #include "ledger/ledger.h"
 
-TillRecovery recoverTillAtStartUp(Store &store, LedgerAccess &ledger)
+TillRecovery recoverLedger(Store &store, LedgerAccess &ledger)
 {
     if (Ledger *existing = ledger.existing())
         return recoverTill(store, *existing);

@@ -11,7 +11,7 @@ class Store;
 // the checkouts and moves a crash left pending between the store and the
 // ledger are completed or dropped by what the store holds. A venue without
 // a ledger has nothing pending, and no ledger is made for it.
-TillRecovery recoverTillAtStartUp(Store &store, LedgerAccess &ledger);
+TillRecovery recoverLedger(Store &store, LedgerAccess &ledger);
 
 // What the operator is told of it, like the store's recovery message: empty
 // when nothing was pending.

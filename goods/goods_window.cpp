@@ -242,14 +242,15 @@ void GoodsWindow::stockIn()
 
 void GoodsWindow::finish(const Result &done, std::int64_t selectId)
 {
-    // Also after a refusal: what changed meanwhile is then shown.
+    // Also after a refusal: what changed meanwhile is then shown, while the
+    // form keeps what the operator typed.
     reload();
+    if (!done)
+        return refuse(done.message());
     for (int row = 0; row < m_goods.size(); ++row) {
         if (selectId != 0 && m_goods[row].id == selectId)
             m_table->selectRow(row);
     }
-    if (!done)
-        return refuse(done.message());
     emit goodsChanged();
 }
 

@@ -26,7 +26,7 @@ TEST(TillStartUp, WithoutALedgerNothingIsDoneOrMade)
     TestStorage storage;
     storage.copySettingsFixture();
     LedgerAccess ledger(ledgerOf(storage));
-    const TillRecovery recovery = recoverTillAtStartUp(storage.store(), ledger);
+    const TillRecovery recovery = recoverLedger(storage.store(), ledger);
     EXPECT_TRUE(recovery.result.ok());
     EXPECT_EQ(tillRecoveryMessage(recovery), QString());
     EXPECT_FALSE(QFile::exists(ledgerOf(storage)));
@@ -55,7 +55,7 @@ TEST(TillStartUp, ACheckoutCutShortIsSettledAndTold)
 
     LedgerAccess atStart(ledgerOf(storage));
     ASSERT_TRUE(storage.store().recover().result.ok());
-    const TillRecovery recovery = recoverTillAtStartUp(storage.store(), atStart);
+    const TillRecovery recovery = recoverLedger(storage.store(), atStart);
     ASSERT_TRUE(recovery.result.ok()) << recovery.result.message().toStdString();
     EXPECT_EQ(recovery.checkoutsSettled, 1);
     const QString message = tillRecoveryMessage(recovery);
@@ -65,7 +65,7 @@ TEST(TillStartUp, ACheckoutCutShortIsSettledAndTold)
     EXPECT_TRUE(open.isEmpty()) << "the goods went with the bill";
 
     // A second start finds nothing left to do.
-    EXPECT_EQ(tillRecoveryMessage(recoverTillAtStartUp(storage.store(), atStart)), QString());
+    EXPECT_EQ(tillRecoveryMessage(recoverLedger(storage.store(), atStart)), QString());
 }
 
 TEST(TillStartUp, AFailedRecoveryIsToldAsSuch)
