@@ -12,7 +12,6 @@
 #include "ledger/till.h"
 #include "preferences/preferences.h"
 #include "preferences/preferences_window.h"
-#include "store/item_commands.h"
 #include "store/store.h"
 #include "widgets/prompts.h"
 
