@@ -97,12 +97,13 @@ public:
 
 private:
     // The ledger, or null after telling the operator that there are no goods
-    // yet: those are added in the goods window first.
+    // to use: none was ever added, or the ledger cannot be opened (the goods
+    // window tells why when a good is added).
     Ledger *ledgerWithGoods(QWidget *owner)
     {
         if (Ledger *ledger = m_goods.ledger->existing())
             return ledger;
-        informationBox(QStringLiteral("还没有商品：请先点击“商品”添加商品。"), owner->window()->windowTitle(), owner);
+        informationBox(QStringLiteral("没有可用的商品：请先点击“商品”添加商品。"), owner->window()->windowTitle(), owner);
         return nullptr;
     }
 

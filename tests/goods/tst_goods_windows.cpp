@@ -433,7 +433,7 @@ void TestGoodsWindows::withoutGoodsTheSpecifiedControlsStayAndNoLedgerIsMade()
     window->itemListView()->selectRow(0);
     window->openGoodsOfUse();
     QCOMPARE(boxes.texts().size(), 2);
-    QVERIFY(boxes.texts()[0].contains(u("还没有商品")));
+    QVERIFY(boxes.texts()[0].contains(u("没有可用的商品")));
     QVERIFY(!QFile::exists(ledgerPath()));
     saveScreenshot(*window, "main-window-goods.png");
 }
