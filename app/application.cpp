@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/store_choice.h"
+#include "app/till_start_up.h"
 #include "app/transfer_command.h"
 #include "app/translations.h"
 #include "app/window_composer.h"
@@ -128,6 +129,17 @@ bool agreesToMakeDataFolder(const QString &folder)
     return confirmBox(missingFolderQuestion(folder), kProgramTitle, nullptr);
 }
 
+void tellTillRecovery(const TillRecovery &recovery, QWidget &window)
+{
+    const QString message = tillRecoveryMessage(recovery);
+    if (message.isEmpty())
+        return;
+    if (recovery.result)
+        informationBox(message, window.windowTitle(), &window);
+    else
+        warningBox(message, window.windowTitle(), &window);
+}
+
 // What the start-up could not do, once the window stands. A folder that
 // cannot be written says so first, and that nothing can be recorded; the
 // recovery, which must write, then failed for the same reason and is not
@@ -151,11 +163,13 @@ void tellStartUpProblems(const RecoveryReport &report, const QByteArray &folder,
 
 // The desk's window on a store that is open and recovered, until it closes.
 // instance: the claim on the data folder, when the data lives there.
-// ledger: the venue's ledger beside the store.
+// ledger: the venue's ledger beside the store, recovered with it.
 int runDesk(Store &store, const RecoveryReport &report, SingleInstance *instance, LedgerAccess &ledger)
 {
     const QByteArray folder = directoryOfPath(storagePaths().settingsFilePath);
-    MainWindow window(store, mainWindowOpeners(store, &ledger));
+    const TillRecovery till = recoverLedger(store, ledger);
+    // No receipt of a counter sale is handed in yet: its button stays hidden.
+    MainWindow window(store, mainWindowOpeners(store, {&ledger, {}}));
     if (instance) {
         QObject::connect(instance, &SingleInstance::activationRequested, &window,
                          [&window] { bringToFront(window); });
@@ -165,6 +179,7 @@ int runDesk(Store &store, const RecoveryReport &report, SingleInstance *instance
     // up sooner, and takes the icon a moment later like any other change.
     QTimer::singleShot(0, &window, [] { QApplication::setWindowIcon(appIcon()); });
     tellStartUpProblems(report, folder, /*dataInFolder=*/instance != nullptr, window);
+    tellTillRecovery(till, window);
     return QApplication::exec();
 }
 

@@ -1,10 +1,15 @@
 #include "app/window_composer.h"
 
 #include "app/desk_module_loader.h"
-#include "items/item_editor_window.h"
 #include "foundation/codepage.h"
+#include "foundation/ini.h"
+#include "goods/goods_texts.h"
+#include "goods/goods_window.h"
+#include "goods/use_goods_window.h"
+#include "items/item_editor_window.h"
 #include "items/switch_window.h"
 #include "ledger/ledger.h"
+#include "ledger/till.h"
 #include "preferences/preferences.h"
 #include "preferences/preferences_window.h"
 #include "shifts/open_shift_window.h"
@@ -28,7 +33,7 @@ Ledger *openedLedger(LedgerAccess &access, const QString &caption, QWidget *owne
 
 class ComposedMainWindowOpeners final : public MainWindowOpeners {
 public:
-    ComposedMainWindowOpeners(Store &store, LedgerAccess *ledger) : m_store(store), m_ledger(ledger) {}
+    ComposedMainWindowOpeners(Store &store, GoodsParts goods) : m_store(store), m_goods(std::move(goods)) {}
 
     void runCheckout(QWidget *owner, const ItemStoreChanged &itemStoreChanged,
                      const std::function<void()> &checkedOut) override
@@ -64,17 +69,76 @@ public:
         return new HistoryWindow(m_store, historyWindowParts(m_store));
     }
 
-    bool offersShifts() const override { return m_ledger && loadPreferences().shiftsEnabled; }
+    bool offersShifts() const override { return m_goods.ledger && loadPreferences().shiftsEnabled; }
 
     void runShifts(QWidget *owner) override
     {
-        if (Ledger *ledger = openedLedger(*m_ledger, QStringLiteral("交班"), owner)) {
+        if (Ledger *ledger = openedLedger(*m_goods.ledger, QStringLiteral("交班"), owner)) {
             ShiftWindow window(*ledger, shiftWindowParts(), owner);
             window.exec();
         }
     }
 
+    bool offersGoods() const override { return m_goods.ledger != nullptr; }
+
+    void runGoods(QWidget *owner) override
+    {
+        GoodsWindow window(*m_goods.ledger, owner);
+        window.exec();
+    }
+
+    void runCounterSale(QWidget *owner) override
+    {
+        if (Ledger *ledger = ledgerWithGoods(owner)) {
+            CounterSaleWindow window(*ledger, m_goods.saleReceipt, owner);
+            window.exec();
+        }
+    }
+
+    void runGoodsOfUse(QWidget *owner, const SeenItem &seen, const std::function<void()> &goodsChanged) override
+    {
+        if (Ledger *ledger = ledgerWithGoods(owner)) {
+            UseGoodsWindow window(*ledger, useKeyOf(seen), [this, seen] { return stillAsSeen(seen); }, owner);
+            QObject::connect(&window, &UseGoodsWindow::goodsChanged, &window, goodsChanged);
+            window.exec();
+        }
+    }
+
+    ItemListModel::UseTips goodsTips() override
+    {
+        ItemListModel::UseTips tips;
+        Ledger *ledger = m_goods.ledger->existing();
+        QList<QPair<UseKey, QList<GoodsLine>>> uses;
+        // A tip is no place to tell a failure; the windows tell it.
+        if (!ledger || !ledger->openUses(uses))
+            return tips;
+        for (const auto &[use, lines] : std::as_const(uses))
+            tips.insert({unicodeToGbk(use.itemName), unicodeToGbk(use.startTime)}, goodsLinesText(lines));
+        return tips;
+    }
+
 private:
+    // The ledger, or null after telling the operator that there are no goods
+    // to use: none was ever added, or the ledger cannot be opened (the goods
+    // window tells why when a good is added).
+    Ledger *ledgerWithGoods(QWidget *owner)
+    {
+        if (Ledger *ledger = m_goods.ledger->existing())
+            return ledger;
+        informationBox(QStringLiteral("没有可用的商品：请先点击“商品”添加商品。"), owner->window()->windowTitle(), owner);
+        return nullptr;
+    }
+
+    // The item as the store now holds it is the one the operator saw.
+    Result stillAsSeen(const SeenItem &seen)
+    {
+        QByteArray content;
+        if (Result read = m_store.readItems(content); !read)
+            return read;
+        const QString change = changeSinceSeen(IniSnapshot::fromContent(content), seen, /*mustBeStopped=*/false);
+        return change.isEmpty() ? Result::success() : refusedAsChanged(change);
+    }
+
     template <typename Window>
     static void run(Window &window, const ItemStoreChanged &itemStoreChanged)
     {
@@ -83,7 +147,7 @@ private:
     }
 
     Store &m_store;
-    LedgerAccess *m_ledger;
+    GoodsParts m_goods;
 };
 
 } // namespace
@@ -169,7 +233,7 @@ ShiftWindow::Parts shiftWindowParts()
     return parts;
 }
 
-std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store, LedgerAccess *ledger)
+std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store, GoodsParts goods)
 {
-    return std::make_unique<ComposedMainWindowOpeners>(store, ledger);
+    return std::make_unique<ComposedMainWindowOpeners>(store, std::move(goods));
 }

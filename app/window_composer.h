@@ -1,6 +1,7 @@
 #pragma once
 
 #include "billing/checkout_window.h"
+#include "goods/counter_sale_window.h"
 #include "books/history_books_panel.h"
 #include "history/history_window.h"
 #include "mainwindow/main_window_openers.h"
@@ -44,7 +45,16 @@ std::function<bool(QWidget *owner)> shiftOpener(LedgerAccess &ledger);
 // the module, and the business day's start hour of the preferences.
 ShiftWindow::Parts shiftWindowParts();
 
+// What the goods windows need from the desk: the venue's ledger (null: the
+// main window offers no goods) and the receipt of a counter sale (empty:
+// none is offered).
+struct GoodsParts {
+    LedgerAccess *ledger = nullptr;
+    CounterSaleWindow::Receipt saleReceipt;
+};
+
 // The checkout, switch, item editor, settings and history windows, as the
-// main window opens them, each over `store`; with a ledger also the 交班
-// window while shifts are on. The ledger must outlive the openers.
-std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store, LedgerAccess *ledger = nullptr);
+// main window opens them, each over `store`; with a ledger also the goods,
+// counter sale and add-goods windows and the goods tooltips of the list, and
+// the 交班 window while shifts are on. The ledger must outlive the openers.
+std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store, GoodsParts goods = {});

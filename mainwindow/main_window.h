@@ -68,6 +68,9 @@ public:
     enum MenuCommand { StartTimingCommand, CheckoutCommand, SwitchCommand, ModifyCommand,
                        DeleteCommand, MenuCommandCount };
     QAction *menuAction(MenuCommand command) const { return m_menuActions[command]; }
+    // "添加商品" at the menu's end, enabled for a running item only; null
+    // when the window offers no goods (MainWindowOpeners::offersGoods).
+    QAction *goodsAction() const { return m_goodsAction; }
     // The status bar's six parts, left to right.
     QLabel *statusPart(int part) const { return m_statusParts[part]; }
     // "交班", left of the buttons in the free space; shown only while
@@ -118,6 +121,11 @@ public slots:
     void addItem();
     void openHistory();
     void openPreferences();
+    // The goods commands; nothing when the window offers no goods.
+    void openGoods();
+    void openCounterSale();
+    // The goods of the selected running item's use.
+    void openGoodsOfUse();
     void openShifts();
 
 protected:
@@ -126,6 +134,7 @@ protected:
 
 private:
     void buildButtons();
+    void buildGoodsButtons();
     void showWhetherShiftsOffered();
     void buildList();
     void buildStatusBar();
@@ -146,6 +155,8 @@ private:
     void noteOwnWrite();
     void applyRefresh(std::uint64_t generation, const RefreshPassResult &result);
     void enableMenuFor(const QByteArray &status);
+    // The goods on the running rows, as tooltips.
+    void showGoodsTips();
     QByteArray selectedName() const;
     // The row's item as the list shows it: what a command checks it against.
     SeenItem seenItemOfRow(int row) const;
@@ -165,6 +176,7 @@ private:
     QMenu *m_menu = nullptr;
     AnchorLayout *m_formLayout = nullptr;
     std::array<QAction *, MenuCommandCount> m_menuActions{};
+    QAction *m_goodsAction = nullptr;
     QPushButton *m_shiftsButton = nullptr;
     std::array<QLabel *, 6> m_statusParts{};
     QLabel *m_notice = nullptr;

@@ -99,7 +99,7 @@ void TestMainWindowShifts::cleanup()
 
 std::unique_ptr<MainWindow> TestMainWindowShifts::openWindow()
 {
-    auto window = std::make_unique<MainWindow>(m_storage->store(), mainWindowOpeners(m_storage->store(), m_ledger.get()));
+    auto window = std::make_unique<MainWindow>(m_storage->store(), mainWindowOpeners(m_storage->store(), {m_ledger.get(), {}}));
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         return nullptr;
