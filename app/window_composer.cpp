@@ -3,9 +3,12 @@
 #include "app/desk_module_loader.h"
 #include "items/item_editor_window.h"
 #include "items/switch_window.h"
+#include "ledger/till.h"
 #include "preferences/preferences.h"
 #include "preferences/preferences_window.h"
+#include "receipts/goods_receipt.h"
 #include "store/store.h"
+#include "widgets/prompts.h"
 
 #include <QTableView>
 
@@ -13,19 +16,26 @@ namespace {
 
 class ComposedMainWindowOpeners final : public MainWindowOpeners {
 public:
-    explicit ComposedMainWindowOpeners(Store &store) : m_store(store) {}
+    ComposedMainWindowOpeners(Store &store, LedgerAccess *ledgerAccess)
+        : m_store(store), m_ledgerAccess(ledgerAccess)
+    {
+    }
 
     void runCheckout(QWidget *owner, const ItemStoreChanged &itemStoreChanged,
                      const std::function<void()> &checkedOut) override
     {
-        CheckoutWindow window(m_store, owner, checkoutBillButtons());
+        CheckoutWindow window(m_store, owner, checkoutBillButtons(), checkoutTill(m_ledgerAccess));
         QObject::connect(&window, &CheckoutWindow::checkedOut, &window, checkedOut);
         run(window, itemStoreChanged);
     }
 
     void runSwitch(QWidget *owner, const ItemStoreChanged &itemStoreChanged, const Switched &switched) override
     {
-        SwitchWindow window(m_store, owner);
+        // A venue without a ledger has no goods to carry along.
+        Ledger *ledger = m_ledgerAccess ? m_ledgerAccess->existing() : nullptr;
+        SwitchWindow window(m_store, owner, [this, ledger](const SeenItem &source, const QByteArray &target) {
+            return switchThroughTill(m_store, ledger, source, target);
+        });
         QObject::connect(&window, &SwitchWindow::switched, &window, switched);
         run(window, itemStoreChanged);
     }
@@ -58,7 +68,36 @@ private:
     }
 
     Store &m_store;
+    LedgerAccess *m_ledgerAccess;
 };
+
+// Shifts are off until the settings offer to turn them on.
+bool shiftsEnabled()
+{
+    return false;
+}
+
+// Until the shift windows are there, a checkout with shifts on only says
+// what is missing.
+bool openShiftFirst(QWidget *owner)
+{
+    warningBox(QStringLiteral("请先开班"), QStringLiteral("结账统计"), owner);
+    return false;
+}
+
+SourcedReceiptCommands sourcedReceiptCommands()
+{
+    return {
+        [](QWidget *window, const ReceiptSource &source) {
+            if (const DeskModule *desk = deskModuleFor(QStringLiteral("无法打印小票"), QStringLiteral("打印小票"), window))
+                desk->printSourcedReceiptWithPreview(window, source);
+        },
+        [](QWidget *window, const ReceiptSource &source) {
+            if (const DeskModule *desk = deskModuleFor(QStringLiteral("无法保存PDF"), QStringLiteral("保存PDF"), window))
+                desk->saveSourcedReceiptPdfWithDialog(window, source);
+        },
+    };
+}
 
 } // namespace
 
@@ -94,10 +133,48 @@ HistoryBooksPanel::StatisticsWindows statisticsWindows(HistorySource &source)
 
 CheckoutWindow::BillButtons checkoutBillButtons()
 {
-    return [commands = receiptCommands()](QWidget *window, QRect printPlace, QRect pdfPlace,
-                                          const HistoryRecord &bill, bool enabled) {
-        addReceiptButtons(window, printPlace, pdfPlace, bill, enabled, commands);
+    return [commands = receiptCommands(), sourced = sourcedReceiptCommands()](
+                   QWidget *window, QRect printPlace, QRect pdfPlace, const HistoryRecord &bill,
+                   const QList<GoodsLine> &goods, bool enabled) {
+        if (goods.isEmpty())
+            addReceiptButtons(window, printPlace, pdfPlace, bill, enabled, commands);
+        else
+            addSourcedReceiptButtons(window, printPlace, pdfPlace, receiptSourceOf(bill, goods), enabled, sourced);
     };
+}
+
+std::function<void(QWidget *, const Settlement &)> printSettlementReceipt()
+{
+    return [commands = sourcedReceiptCommands()](QWidget *window, const Settlement &settlement) {
+        commands.printWithPreview(window, receiptSourceOf(settlement));
+    };
+}
+
+std::function<void(QWidget *, const Settlement &)> saveSettlementReceiptPdf()
+{
+    return [commands = sourcedReceiptCommands()](QWidget *window, const Settlement &settlement) {
+        commands.savePdfWithDialog(window, receiptSourceOf(settlement));
+    };
+}
+
+CheckoutTill checkoutTill(LedgerAccess *ledgerAccess)
+{
+    CheckoutTill till;
+    till.shiftsEnabled = shiftsEnabled();
+    till.openShift = openShiftFirst;
+    if (!ledgerAccess) {
+        till.ledgerFailure = QStringLiteral("账本不可用，无法记录付款方式。");
+        return till;
+    }
+    if (!till.shiftsEnabled) {
+        till.ledger = ledgerAccess->existing();
+        return till;
+    }
+    Result failure = Result::success();
+    till.ledger = ledgerAccess->opened(failure);
+    if (!till.ledger)
+        till.ledgerFailure = failure.message();
+    return till;
 }
 
 HistoryWindowParts historyWindowParts(HistorySource &source)
@@ -112,7 +189,7 @@ HistoryWindowParts historyWindowParts(HistorySource &source)
     };
 }
 
-std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store)
+std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store, LedgerAccess *ledgerAccess)
 {
-    return std::make_unique<ComposedMainWindowOpeners>(store);
+    return std::make_unique<ComposedMainWindowOpeners>(store, ledgerAccess);
 }

@@ -6,9 +6,11 @@
 #include "mainwindow/main_window_openers.h"
 #include "receipts/receipt_menu.h"
 
+#include <functional>
 #include <memory>
 
 class HistorySource;
+class LedgerAccess;
 class Store;
 
 // The composer: hands each window what it offers of other features. The
@@ -24,13 +26,25 @@ ReceiptCommands receiptCommands();
 // panel opens it.
 HistoryBooksPanel::StatisticsWindows statisticsWindows(HistorySource &source);
 
-// The checkout's receipt buttons.
+// The checkout's receipt buttons: the bill's receipt, with the goods of the
+// use when it has any.
 CheckoutWindow::BillButtons checkoutBillButtons();
+
+// The receipt of a settlement (a counter sale above all) on paper and in PDF.
+std::function<void(QWidget *window, const Settlement &settlement)> printSettlementReceipt();
+std::function<void(QWidget *window, const Settlement &settlement)> saveSettlementReceiptPdf();
+
+// What the till offers the checkout: the ledger when there is one (made
+// first when shifts are on, which need it), shifts on or off, and the way to
+// open a shift. A null `ledgerAccess` offers no ledger.
+CheckoutTill checkoutTill(LedgerAccess *ledgerAccess);
 
 // The history window's receipt menu and books panel, the panel's statistics
 // over `source`'s months.
 HistoryWindowParts historyWindowParts(HistorySource &source);
 
 // The checkout, switch, item editor, settings and history windows, as the
-// main window opens them, each over `store`.
-std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store);
+// main window opens them, each over `store`; the checkout, the switch and the
+// end of a use without a bill go through the till of `ledgerAccess`'s ledger
+// when there is one (null: never).
+std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store, LedgerAccess *ledgerAccess = nullptr);

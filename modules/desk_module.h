@@ -2,6 +2,7 @@
 
 #include "books/books_period.h"
 #include "history/history_file.h"
+#include "receipts/receipt.h"
 
 #include <optional>
 
@@ -25,6 +26,9 @@ struct DeskModule {
     // failures.
     void (*printReceiptWithPreview)(QWidget *parent, const HistoryRecord &bill);
     void (*saveReceiptPdfWithDialog)(QWidget *parent, const HistoryRecord &bill);
+    // The same on any receipt: a bill with goods, a counter sale.
+    void (*printSourcedReceiptWithPreview)(QWidget *parent, const ReceiptSource &source);
+    void (*saveSourcedReceiptPdfWithDialog)(QWidget *parent, const ReceiptSource &source);
 };
 
 // The module's one exported function, extern "C": returns its table.

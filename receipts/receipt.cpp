@@ -61,8 +61,21 @@ Receipt composeReceipt(const HistoryRecord &bill, const QByteArray &venueName,
         receipt.rows.append(ReceiptRow{gbkFromUtf8(row.caption), bill.fields[row.field]});
     receipt.total = ReceiptRow{gbkFromUtf8("总费用"), bill.fields[HistoryRecord::TotalFee]};
     receipt.footer = footer;
-    receipt.printedAt = gbkFromUtf8("打印时间：") + startTimeText(printedAt);
+    receipt.printedAt = printedAtText(printedAt);
     return receipt;
+}
+
+QByteArray printedAtText(DateTime printedAt)
+{
+    return gbkFromUtf8("打印时间：") + startTimeText(printedAt);
+}
+
+ReceiptSource receiptSourceOf(const HistoryRecord &bill)
+{
+    return {[bill](const QByteArray &venueName, const QByteArray &footer, DateTime printedAt) {
+                return composeReceipt(bill, venueName, footer, printedAt);
+            },
+            receiptPdfFileName(bill)};
 }
 
 HistoryRecord recordFromFields(const QList<QByteArray> &fields)

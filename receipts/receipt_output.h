@@ -50,3 +50,8 @@ void printReceiptWithPreview(QWidget *parent, const HistoryRecord &bill);
 // Asks where to save through askSaveFilePath (proposing receiptPdfFileName),
 // writes the PDF there and says where it went.
 void saveReceiptPdfWithDialog(QWidget *parent, const HistoryRecord &bill);
+
+// The same commands on any receipt (a bill with goods, a counter sale); the
+// PDF's proposed name is the source's.
+void printSourcedReceiptWithPreview(QWidget *parent, const ReceiptSource &source);
+void saveSourcedReceiptPdfWithDialog(QWidget *parent, const ReceiptSource &source);
