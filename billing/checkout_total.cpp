@@ -1,16 +1,12 @@
 #include "billing/checkout_total.h"
 
-#include "history/bill_text_reading.h"
+#include "ledger/till.h"
 
 std::optional<CheckoutTotal> checkoutTotalOf(const HistoryRecord &bill, const QList<GoodsLine> &goods)
 {
-    constexpr Fen kFenPerYuan = 100;
-    const std::optional<std::int64_t> yuan = parseMoneyText(bill.fields[HistoryRecord::TotalFee]);
-    if (!yuan)
+    const std::optional<Fen> timeFee = timeFeeOf(bill);
+    if (!timeFee)
         return std::nullopt;
-    CheckoutTotal total;
-    total.timeFee = *yuan * kFenPerYuan;
-    total.goods = sumOfLines(goods);
-    total.due = total.timeFee + total.goods;
-    return total;
+    const Fen goodsSum = sumOfLines(goods);
+    return CheckoutTotal{*timeFee, goodsSum, *timeFee + goodsSum};
 }

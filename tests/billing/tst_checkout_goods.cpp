@@ -189,8 +189,8 @@ void TestCheckoutGoods::showsTheGoodsAndTheTotalDueBelowTheBill_data()
     QTest::newRow("largest price and quantity")
             << QList<GoodOnUse>{{cola, kMaxPriceFen, kMaxQuantity}}
             << QList<QStringList>{{cola, QStringLiteral("9999"), QStringLiteral("99999.99"),
-                                   QStringLiteral("999899990.01")}}
-            << QStringLiteral("999899990.01") << QStringLiteral("999900090.01");
+                                   QStringLiteral("999899900.01")}}
+            << QStringLiteral("999899900.01") << QStringLiteral("999900000.01");
 }
 
 void TestCheckoutGoods::showsTheGoodsAndTheTotalDueBelowTheBill()

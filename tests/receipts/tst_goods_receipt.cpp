@@ -95,8 +95,8 @@ void TestGoodsReceipt::theGoodsFollowTheBill_data()
                                << gbk("100.00");
     QTest::newRow("largest line, beyond 32 bits")
             << QList<GoodsLine>{line("可乐", kMaxPriceFen, kMaxQuantity)}
-            << QList<ReceiptRow>{row("可乐 99999.99×9999", "999899990.01")} << gbk("999899990.01")
-            << gbk("999900090.01");
+            << QList<ReceiptRow>{row("可乐 99999.99×9999", "999899900.01")} << gbk("999899900.01")
+            << gbk("999900000.01");
 }
 
 void TestGoodsReceipt::theGoodsFollowTheBill()
