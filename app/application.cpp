@@ -12,6 +12,8 @@
 #include "foundation/files.h"
 #include "foundation/storage_paths.h"
 #include "instance/single_instance.h"
+#include "ledger/ledger.h"
+#include "ledger/till.h"
 #include "mainwindow/main_window.h"
 #include "preferences/preferences.h"
 #include "store/files_store.h"
@@ -127,6 +129,42 @@ bool agreesToMakeDataFolder(const QString &folder)
     return confirmBox(missingFolderQuestion(folder), kProgramTitle, nullptr);
 }
 
+// What the start-up found of the till's commands a crash cut short; empty
+// when there was nothing to finish.
+QString tillRecoveryMessage(const TillRecovery &recovery)
+{
+    if (!recovery.result)
+        return QStringLiteral("商品账本的恢复没有完成：") + recovery.result.message();
+    if (recovery.checkoutsSettled + recovery.checkoutsDropped + recovery.movesCompleted + recovery.movesDropped == 0)
+        return {};
+    return QStringLiteral("程序上次退出时有未完成的商品结算，已处理：完成结账 %1 笔，撤销未结账 %2 笔；"
+                          "完成商品转台 %3 笔，撤销未转台 %4 笔。")
+            .arg(recovery.checkoutsSettled)
+            .arg(recovery.checkoutsDropped)
+            .arg(recovery.movesCompleted)
+            .arg(recovery.movesDropped);
+}
+
+// After Store::recover: the till's own commands completed by what the store
+// holds. Without a ledger there is nothing to complete, and none is made.
+TillRecovery recoverLedger(Store &store, LedgerAccess &ledger)
+{
+    if (Ledger *existing = ledger.existing())
+        return recoverTill(store, *existing);
+    return {};
+}
+
+void tellTillRecovery(const TillRecovery &recovery, QWidget &window)
+{
+    const QString message = tillRecoveryMessage(recovery);
+    if (message.isEmpty())
+        return;
+    if (recovery.result)
+        informationBox(message, window.windowTitle(), &window);
+    else
+        warningBox(message, window.windowTitle(), &window);
+}
+
 // What the start-up could not do, once the window stands. A folder that
 // cannot be written says so first, and that nothing can be recorded; the
 // recovery, which must write, then failed for the same reason and is not
@@ -150,10 +188,12 @@ void tellStartUpProblems(const RecoveryReport &report, const QByteArray &folder,
 
 // The desk's window on a store that is open and recovered, until it closes.
 // instance: the claim on the data folder, when the data lives there.
-int runDesk(Store &store, const RecoveryReport &report, SingleInstance *instance)
+// ledger: the venue's ledger beside the store, recovered with it.
+int runDesk(Store &store, const RecoveryReport &report, SingleInstance *instance, LedgerAccess &ledger)
 {
     const QByteArray folder = directoryOfPath(storagePaths().settingsFilePath);
-    MainWindow window(store, mainWindowOpeners(store));
+    const TillRecovery till = recoverLedger(store, ledger);
+    MainWindow window(store, mainWindowOpeners(store, {&ledger, printSettlementReceipt()}));
     if (instance) {
         QObject::connect(instance, &SingleInstance::activationRequested, &window,
                          [&window] { bringToFront(window); });
@@ -163,6 +203,7 @@ int runDesk(Store &store, const RecoveryReport &report, SingleInstance *instance
     // up sooner, and takes the icon a moment later like any other change.
     QTimer::singleShot(0, &window, [] { QApplication::setWindowIcon(appIcon()); });
     tellStartUpProblems(report, folder, /*dataInFolder=*/instance != nullptr, window);
+    tellTillRecovery(till, window);
     return QApplication::exec();
 }
 
@@ -175,7 +216,8 @@ int runOnFiles()
     FilesStore store(storagePaths().settingsFilePath, storagePaths().historyFilePath);
     // Before the list is read: it then shows the finished checkouts as idle.
     const RecoveryReport report = store.recover();
-    return runDesk(store, report, &instance);
+    LedgerAccess ledger(ledgerFilePath(storagePaths().settingsFilePath));
+    return runDesk(store, report, &instance, ledger);
 }
 
 // Where no window may be up yet, and a start from the desktop menu has no
@@ -256,7 +298,8 @@ int runOnDatabase(const QString &uriText)
             return 1;
         }
         const RecoveryReport report = store.recover();
-        return runDesk(store, report, nullptr);
+        LedgerAccess ledger(uri);
+        return runDesk(store, report, nullptr, ledger);
     }
 }
 

@@ -1,8 +1,13 @@
 #include "app/window_composer.h"
 
 #include "app/desk_module_loader.h"
+#include "foundation/codepage.h"
+#include "goods/goods_texts.h"
+#include "goods/goods_window.h"
+#include "goods/use_goods_window.h"
 #include "items/item_editor_window.h"
 #include "items/switch_window.h"
+#include "ledger/ledger.h"
 #include "ledger/till.h"
 #include "preferences/preferences.h"
 #include "preferences/preferences_window.h"
@@ -16,15 +21,12 @@ namespace {
 
 class ComposedMainWindowOpeners final : public MainWindowOpeners {
 public:
-    ComposedMainWindowOpeners(Store &store, LedgerAccess *ledgerAccess)
-        : m_store(store), m_ledgerAccess(ledgerAccess)
-    {
-    }
+    ComposedMainWindowOpeners(Store &store, GoodsParts goods) : m_store(store), m_goods(std::move(goods)) {}
 
     void runCheckout(QWidget *owner, const ItemStoreChanged &itemStoreChanged,
                      const std::function<void()> &checkedOut) override
     {
-        CheckoutWindow window(m_store, owner, checkoutBillButtons(), checkoutTill(m_ledgerAccess));
+        CheckoutWindow window(m_store, owner, checkoutBillButtons(), checkoutTill(m_goods.ledger));
         QObject::connect(&window, &CheckoutWindow::checkedOut, &window, checkedOut);
         run(window, itemStoreChanged);
     }
@@ -32,7 +34,7 @@ public:
     void runSwitch(QWidget *owner, const ItemStoreChanged &itemStoreChanged, const Switched &switched) override
     {
         // A venue without a ledger has no goods to carry along.
-        Ledger *ledger = m_ledgerAccess ? m_ledgerAccess->existing() : nullptr;
+        Ledger *ledger = m_goods.ledger ? m_goods.ledger->existing() : nullptr;
         SwitchWindow window(m_store, owner, [this, ledger](const SeenItem &source, const QByteArray &target) {
             return switchThroughTill(m_store, ledger, source, target);
         });
@@ -59,7 +61,55 @@ public:
         return new HistoryWindow(m_store, historyWindowParts(m_store));
     }
 
+    bool offersGoods() const override { return m_goods.ledger != nullptr; }
+
+    void runGoods(QWidget *owner) override
+    {
+        GoodsWindow window(*m_goods.ledger, owner);
+        window.exec();
+    }
+
+    void runCounterSale(QWidget *owner) override
+    {
+        if (Ledger *ledger = ledgerWithGoods(owner)) {
+            CounterSaleWindow window(*ledger, m_goods.saleReceipt, owner);
+            window.exec();
+        }
+    }
+
+    void runGoodsOfUse(QWidget *owner, const SeenItem &seen, const std::function<void()> &goodsChanged) override
+    {
+        if (Ledger *ledger = ledgerWithGoods(owner)) {
+            UseGoodsWindow window(*ledger, useKeyOf(seen), owner);
+            QObject::connect(&window, &UseGoodsWindow::goodsChanged, &window, goodsChanged);
+            window.exec();
+        }
+    }
+
+    ItemListModel::UseTips goodsTips() override
+    {
+        ItemListModel::UseTips tips;
+        Ledger *ledger = m_goods.ledger->existing();
+        QList<QPair<UseKey, QList<GoodsLine>>> uses;
+        // A tip is no place to tell a failure; the windows tell it.
+        if (!ledger || !ledger->openUses(uses))
+            return tips;
+        for (const auto &[use, lines] : std::as_const(uses))
+            tips.insert({unicodeToGbk(use.itemName), unicodeToGbk(use.startTime)}, goodsLinesText(lines));
+        return tips;
+    }
+
 private:
+    // The ledger, or null after telling the operator that there are no goods
+    // yet: those are added in the goods window first.
+    Ledger *ledgerWithGoods(QWidget *owner)
+    {
+        if (Ledger *ledger = m_goods.ledger->existing())
+            return ledger;
+        informationBox(QStringLiteral("还没有商品：请先点击“商品”添加商品。"), owner->window()->windowTitle(), owner);
+        return nullptr;
+    }
+
     template <typename Window>
     static void run(Window &window, const ItemStoreChanged &itemStoreChanged)
     {
@@ -68,7 +118,7 @@ private:
     }
 
     Store &m_store;
-    LedgerAccess *m_ledgerAccess;
+    GoodsParts m_goods;
 };
 
 // Shifts are off until the settings offer to turn them on.
@@ -189,7 +239,7 @@ HistoryWindowParts historyWindowParts(HistorySource &source)
     };
 }
 
-std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store, LedgerAccess *ledgerAccess)
+std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store, GoodsParts goods)
 {
-    return std::make_unique<ComposedMainWindowOpeners>(store, ledgerAccess);
+    return std::make_unique<ComposedMainWindowOpeners>(store, std::move(goods));
 }

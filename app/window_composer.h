@@ -1,6 +1,7 @@
 #pragma once
 
 #include "billing/checkout_window.h"
+#include "goods/counter_sale_window.h"
 #include "books/history_books_panel.h"
 #include "history/history_window.h"
 #include "mainwindow/main_window_openers.h"
@@ -43,8 +44,18 @@ CheckoutTill checkoutTill(LedgerAccess *ledgerAccess);
 // over `source`'s months.
 HistoryWindowParts historyWindowParts(HistorySource &source);
 
+// What the goods windows need from the desk: the venue's ledger (null: the
+// main window offers no goods) and the receipt of a counter sale (empty:
+// none is offered).
+struct GoodsParts {
+    LedgerAccess *ledger = nullptr;
+    CounterSaleWindow::Receipt saleReceipt;
+};
+
 // The checkout, switch, item editor, settings and history windows, as the
-// main window opens them, each over `store`; the checkout, the switch and the
-// end of a use without a bill go through the till of `ledgerAccess`'s ledger
-// when there is one (null: never).
-std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store, LedgerAccess *ledgerAccess = nullptr);
+// main window opens them, each over `store`; with a ledger also the goods,
+// counter sale and add-goods windows and the goods tooltips of the list, and
+// the checkout, the switch and the end of a use without a bill go through
+// the till of its ledger when there is one. The ledger must outlive the
+// openers.
+std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store, GoodsParts goods = {});

@@ -1,6 +1,7 @@
 #include "mainwindow/item_list_model.h"
 
 #include "foundation/codepage.h"
+#include "foundation/stored_texts.h"
 
 #include <algorithm>
 
@@ -186,6 +187,32 @@ bool ItemListModel::replaceHint(QByteArray &current, const QByteArray &hint)
     return true;
 }
 
+void ItemListModel::setUseTips(UseTips tips)
+{
+    if (tips == m_useTips)
+        return;
+    QList<QString> before;
+    before.reserve(m_rows.size());
+    for (int row = 0; row < m_rows.size(); ++row)
+        before.append(useTip(row));
+    m_useTips = std::move(tips);
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (useTip(row) != before[row])
+            emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {Qt::ToolTipRole});
+    }
+}
+
+QString ItemListModel::useTip(int row) const
+{
+    if (m_useTips.isEmpty() || row < 0 || row >= m_rows.size())
+        return {};
+    const RowTexts &cells = m_rows[row];
+    // An idle row's start time is no use, whatever the cell holds.
+    if (cells[Status] != storedtext::kInUse)
+        return {};
+    return m_useTips.value({cells[Name], cells[StartTime]});
+}
+
 int ItemListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -222,14 +249,23 @@ QVariant ItemListModel::data(const QModelIndex &index, int role) const
     case Qt::ForegroundRole:
         return m_greyedOut ? QVariant(greyedOutTextColor()) : QVariant();
     case Qt::ToolTipRole:
-        if (index.column() == Fee && !m_hints[index.row()].fee.isEmpty())
-            return gbkToUnicode(m_hints[index.row()].fee);
-        if (index.column() == Name && !m_hints[index.row()].alert.isEmpty())
-            return gbkToUnicode(m_hints[index.row()].alert);
-        return {};
+        return toolTip(index.row(), Column(index.column()));
     default:
         return {};
     }
+}
+
+QVariant ItemListModel::toolTip(int row, Column column) const
+{
+    QString own;
+    if (column == Fee)
+        own = gbkToUnicode(m_hints[row].fee);
+    else if (column == Name)
+        own = gbkToUnicode(m_hints[row].alert);
+    const QString use = useTip(row);
+    if (use.isEmpty())
+        return own.isEmpty() ? QVariant() : QVariant(own);
+    return own.isEmpty() ? use : own + QLatin1Char('\n') + use;
 }
 
 QVariant ItemListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -5,7 +5,9 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QColor>
+#include <QHash>
 #include <QList>
+#include <QPair>
 
 #include <array>
 #include <cstdint>
@@ -30,6 +32,8 @@ public:
         ColumnCount
     };
     using RowTexts = std::array<QByteArray, ColumnCount>;
+    // A tip per use, by the use's name and start-time cells (GBK).
+    using UseTips = QHash<QPair<QByteArray, QByteArray>, QString>;
 
     explicit ItemListModel(QObject *parent = nullptr);
 
@@ -69,6 +73,15 @@ public:
     // snapshot was taken.
     bool applyRefresh(std::uint64_t generation, const RefreshPassResult &result);
 
+    // The tips of uses (the goods on them): a running row whose name and
+    // start time match shows its use's tip on every cell, below the cell's
+    // own tip where it has one. The tips follow the rows through reloads and
+    // updates; rows whose tip changed are announced with dataChanged
+    // (ToolTipRole).
+    void setUseTips(UseTips tips);
+    // The row's use tip, empty for none.
+    QString useTip(int row) const;
+
     // Greyed out: every cell's text is drawn grey (ForegroundRole), for rows
     // that may no longer be what the store holds (the store cannot be
     // reached); the rows and their texts stay as they are. Announced as one
@@ -89,10 +102,12 @@ private:
         QByteArray fee;
         QByteArray alert;
     };
+    QVariant toolTip(int row, Column column) const;
     // Stores the row's hint; true when it differs from the one before.
     static bool replaceHint(QByteArray &current, const QByteArray &hint);
 
     QList<RowTexts> m_rows;
+    UseTips m_useTips;
     QList<RowHints> m_hints;  // one per row; empty until a pass gives them
     QList<int> m_writtenInPlace;
     std::uint64_t m_generation = 0;

@@ -66,6 +66,9 @@ const ButtonPlace kRefreshButton{"刷新列表", {95, 5, 85, 30}, ":/mainwindow/
 const ButtonPlace kHistoryButton{"历史记录", {770, 5, 85, 30}, ":/mainwindow/icons/history.png"};
 // In the free space left of 历史记录.
 const QRect kPreferencesButtonGeometry(710, 5, 55, 30);
+// Further left in the same free space, when goods are offered.
+const QRect kGoodsButtonGeometry(590, 5, 55, 30);
+const QRect kCounterSaleButtonGeometry(650, 5, 55, 30);
 // Kept on the form, hidden and without action: their commands are given
 // through the context menu.
 const ButtonPlace kHiddenDeleteButton{"删除项目", {185, 5, 85, 30}, ""};
@@ -150,6 +153,7 @@ MainWindow::MainWindow(Store &store, std::unique_ptr<MainWindowOpeners> openers,
         m_startUpFailure = first.read.message();
     else if (m_settings.hasRead())
         showSettings(std::move(first.rows));
+    showGoodsTips();
     showWhetherRecordable();
     startRefreshLoop();
     m_lookAgain = new QTimer(this);
@@ -195,11 +199,28 @@ void MainWindow::buildButtons()
     preferencesButton->setFont(uiFont(kButtonFontPixels));
     connect(preferencesButton, &QPushButton::clicked, this, &MainWindow::openPreferences);
     m_formLayout->addAnchored(preferencesButton, kPreferencesButtonGeometry, Qt::TopEdge | Qt::RightEdge);
+    buildGoodsButtons();
     addButton(form, kHiddenDeleteButton);
     addButton(form, kHiddenModifyButton);
     auto *label = new QLabel(fromUtf8("标签"), form);
     label->setGeometry(kHiddenLabelGeometry);
     label->hide();
+}
+
+void MainWindow::buildGoodsButtons()
+{
+    if (!m_openers->offersGoods())
+        return;
+    QWidget *form = centralWidget();
+    const auto add = [&](const char *text, const QRect &geometry, void (MainWindow::*slot)()) {
+        auto *button = new QPushButton(fromUtf8(text), form);
+        button->setGeometry(geometry);
+        button->setFont(uiFont(kButtonFontPixels));
+        connect(button, &QPushButton::clicked, this, slot);
+        m_formLayout->addAnchored(button, geometry, Qt::TopEdge | Qt::RightEdge);
+    };
+    add("商品", kGoodsButtonGeometry, &MainWindow::openGoods);
+    add("零售", kCounterSaleButtonGeometry, &MainWindow::openCounterSale);
 }
 
 void MainWindow::buildList()
@@ -319,6 +340,11 @@ void MainWindow::buildMenu()
     m_menu->addSeparator();
     add(ModifyCommand, &MainWindow::openEditorForModify);
     add(DeleteCommand, &MainWindow::deleteItem);
+    // At the end, so that the specified entries keep their places.
+    if (m_openers->offersGoods()) {
+        m_menu->addSeparator();
+        m_goodsAction = m_menu->addAction(fromUtf8("添加商品"), this, &MainWindow::openGoodsOfUse);
+    }
 }
 
 void MainWindow::startRefreshLoop()
@@ -407,6 +433,7 @@ Result MainWindow::reloadFromSettings(ReloadWhen when)
     }
     if (!selected.isEmpty())
         selectItem(selected);
+    showGoodsTips();
     return read;
 }
 
@@ -487,6 +514,9 @@ void MainWindow::popUpListMenu(const QPoint &globalPos)
 
 void MainWindow::enableMenuFor(const QByteArray &status)
 {
+    // Goods go on a running use only, whatever the status is otherwise.
+    if (m_goodsAction)
+        m_goodsAction->setEnabled(status == storedtext::kInUse);
     const bool idle = status == storedtext::kIdle;
     // Any other status leaves the items as the last popup set them.
     if (!idle && status != storedtext::kInUse)
@@ -601,6 +631,40 @@ void MainWindow::openHistory()
 void MainWindow::openPreferences()
 {
     m_openers->runPreferences(this, [this](const AlertSettings &saved) { m_alerts->setSettings(saved); });
+}
+
+void MainWindow::openGoods()
+{
+    if (!m_openers->offersGoods())
+        return;
+    m_openers->runGoods(this);
+}
+
+void MainWindow::openCounterSale()
+{
+    if (!m_openers->offersGoods())
+        return;
+    m_openers->runCounterSale(this);
+}
+
+void MainWindow::openGoodsOfUse()
+{
+    const int row = selectedRow();
+    if (row < 0 || !m_openers->offersGoods())
+        return;
+    const SeenItem seen = seenItemOfRow(row);
+    if (seen.status != storedtext::kInUse)
+        return;
+    if (refusedWhileUnavailable())
+        return;
+    m_openers->runGoodsOfUse(this, seen, [this] { showGoodsTips(); });
+    showGoodsTips();
+}
+
+void MainWindow::showGoodsTips()
+{
+    if (m_openers->offersGoods())
+        m_model->setUseTips(m_openers->goodsTips());
 }
 
 void MainWindow::showFailure(const QString &message)

@@ -68,6 +68,9 @@ public:
     enum MenuCommand { StartTimingCommand, CheckoutCommand, SwitchCommand, ModifyCommand,
                        DeleteCommand, MenuCommandCount };
     QAction *menuAction(MenuCommand command) const { return m_menuActions[command]; }
+    // "添加商品" at the menu's end, enabled for a running item only; null
+    // when the window offers no goods (MainWindowOpeners::offersGoods).
+    QAction *goodsAction() const { return m_goodsAction; }
     // The status bar's six parts, left to right.
     QLabel *statusPart(int part) const { return m_statusParts[part]; }
     // A line in the status bar's free space right of the six parts, telling
@@ -115,6 +118,11 @@ public slots:
     void addItem();
     void openHistory();
     void openPreferences();
+    // The goods commands; nothing when the window offers no goods.
+    void openGoods();
+    void openCounterSale();
+    // The goods of the selected running item's use.
+    void openGoodsOfUse();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -122,6 +130,7 @@ protected:
 
 private:
     void buildButtons();
+    void buildGoodsButtons();
     void buildList();
     void buildStatusBar();
     void buildMenu();
@@ -141,6 +150,8 @@ private:
     void noteOwnWrite();
     void applyRefresh(std::uint64_t generation, const RefreshPassResult &result);
     void enableMenuFor(const QByteArray &status);
+    // The goods on the running rows, as tooltips.
+    void showGoodsTips();
     QByteArray selectedName() const;
     // The row's item as the list shows it: what a command checks it against.
     SeenItem seenItemOfRow(int row) const;
@@ -160,6 +171,7 @@ private:
     QMenu *m_menu = nullptr;
     AnchorLayout *m_formLayout = nullptr;
     std::array<QAction *, MenuCommandCount> m_menuActions{};
+    QAction *m_goodsAction = nullptr;
     std::array<QLabel *, 6> m_statusParts{};
     QLabel *m_notice = nullptr;
     QTimer *m_noticeTimer = nullptr;

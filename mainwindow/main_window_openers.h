@@ -1,6 +1,8 @@
 #pragma once
 
 #include "billing/alert_phase.h"
+#include "mainwindow/item_list_model.h"
+#include "store/item_commands.h"
 
 #include <QByteArray>
 
@@ -37,4 +39,23 @@ public:
     // A history window of its own, not yet shown; the main window decides
     // its lifetime.
     virtual QWidget *createHistoryWindow() = 0;
+
+    // ---- Goods (商品, 零售, 添加商品) --------------------------------------
+    // The main window offers the goods commands (their buttons and the
+    // list's menu entry) only when this is true; the others below are then
+    // used. By default a window without goods, as the program was before.
+    virtual bool offersGoods() const { return false; }
+    // The goods window, over `owner`.
+    virtual void runGoods(QWidget *owner) { (void)owner; }
+    // The counter sale, over `owner`.
+    virtual void runCounterSale(QWidget *owner) { (void)owner; }
+    // The goods of the running use `seen`, over `owner`; `goodsChanged`
+    // runs whenever lines were put on or taken off.
+    virtual void runGoodsOfUse(QWidget *owner, const SeenItem &seen, const std::function<void()> &goodsChanged)
+    {
+        (void)owner, (void)seen, (void)goodsChanged;
+    }
+    // The tooltips of the running uses that have goods; empty while there
+    // is no ledger.
+    virtual ItemListModel::UseTips goodsTips() { return {}; }
 };

@@ -35,6 +35,7 @@ layers='
 40 preferences
 40 receipts
 40 colouring
+40 goods
 50 modules
 51 app
 '

@@ -386,7 +386,7 @@ void TestCheckoutGoods::theComposedSwitchCarriesTheGoods()
     putOnA01({{QStringLiteral("可乐"), 300, 2}});
     m_ledger.reset();  // the composer's access opens the file itself
     LedgerAccess access(ledgerFilePath(m_storage->settingsPath()));
-    const std::unique_ptr<MainWindowOpeners> openers = mainWindowOpeners(m_storage->store(), &access);
+    const std::unique_ptr<MainWindowOpeners> openers = mainWindowOpeners(m_storage->store(), {&access, {}});
     targetItemName() = QByteArray("A01");
     QByteArray switchedTo;
     // Picks the idle item 大厅1号 in the switch window and confirms.

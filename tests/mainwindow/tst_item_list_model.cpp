@@ -76,6 +76,7 @@ private slots:
     void updateGivesTheRowsOfAFullReload_data();
     void updateGivesTheRowsOfAFullReload();
     void updateOfOneItemAnnouncesOnlyItsRows();
+    void useTipsShowOnTheirRunningUseOnly();
 };
 
 void TestItemListModel::staysConsistentThroughEveryChange()
@@ -254,6 +255,48 @@ void TestItemListModel::updateOfOneItemAnnouncesOnlyItsRows()
     QCOMPARE(changed[0][0].toModelIndex(), model.index(0, 0));
     QCOMPARE(changed[0][1].toModelIndex(), model.index(3, ItemListModel::ColumnCount - 1));
     QCOMPARE(model.cellText(0, ItemListModel::Id), QByteArray("1"));
+}
+
+void TestItemListModel::useTipsShowOnTheirRunningUseOnly()
+{
+    ItemListModel model;
+    model.reload(rows());
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const QString tip = QStringLiteral("可乐 × 2  6.00\n商品合计：6.00 元");
+    // B is idle: a tip under its name and its "无" start time is no use's.
+    model.setUseTips({{{"A", "2025/07/04 15:04:05"}, tip}, {{"B", storedtext::kNone}, QStringLiteral("x")}});
+    for (int column = 0; column < ItemListModel::ColumnCount; ++column) {
+        QCOMPARE(model.data(model.index(0, column), Qt::ToolTipRole).toString(), tip);
+        QVERIFY(model.data(model.index(1, column), Qt::ToolTipRole).isNull());
+    }
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][0].toModelIndex(), model.index(0, 0));
+    QCOMPARE(changed[0][1].toModelIndex(), model.index(0, ItemListModel::ColumnCount - 1));
+    QCOMPARE(changed[0][2].value<QList<int>>(), QList<int>{Qt::ToolTipRole});
+
+    // The fee's own tip comes first.
+    const RefreshRows taken = model.refreshRows();
+    QVERIFY(model.applyRefresh(taken.generation, computeRefreshPass(taken.rows, kSettings, kNow)));
+    const QString feeTip = model.data(model.index(0, ItemListModel::Fee), Qt::ToolTipRole).toString();
+    QVERIFY2(feeTip.endsWith(QLatin1Char('\n') + tip) && feeTip.size() > tip.size() + 1, qPrintable(feeTip));
+
+    // The tip follows its use to another row; a new start time is a new use.
+    model.update(rows(true));
+    QCOMPARE(model.useTip(1), tip);
+    QCOMPARE(model.useTip(0), QString());
+    auto restarted = rows(true);
+    restarted[1][ItemListModel::StartTime] = "2025/07/04 16:00:00";
+    model.update(restarted);
+    QCOMPARE(model.useTip(1), QString());
+
+    // Taken away: the row is announced again, and the same tips twice not.
+    model.update(rows(true));
+    changed.clear();
+    model.setUseTips({});
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][0].toModelIndex(), model.index(1, 0));
+    model.setUseTips({});
+    QCOMPARE(changed.size(), 1);
 }
 
 QTEST_MAIN(TestItemListModel)
