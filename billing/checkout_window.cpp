@@ -96,19 +96,24 @@ void showValue(QLabel *label, const BillRow &row, const QString &value)
 }
 
 // Below the bill, for a use with goods or with shifts on: the rows of the
-// till, in the bill's columns.
+// till, in the bill's columns, kept low so that the window with twenty goods
+// and the payment method still fits a screen 768 pixels high.
 constexpr int kCaptionLeft = 10;
 constexpr int kCaptionWidth = 110;
 constexpr int kValueLeft = 119;
 constexpr int kValueWidth = 241;
-constexpr int kTillTop = 467;     // where the buttons are without the till's rows
+constexpr int kTillTop = 467;      // where the buttons are without the till's rows
 constexpr int kRowGap = 4;
 constexpr int kButtonHeight = 35;
-constexpr int kBottomMargin = 38; // below the buttons, as without the till's rows
-constexpr int kGoodsRowHeight = 24;
-constexpr int kGoodsVisibleRows = 5; // more scroll
-const ValueStyle kGoodsSumValue{19, false, Qt::black, Qt::white};
-const ValueStyle kTotalDueValue{30, true, QColor(255, 255, 0), QColor(255, 0, 0)};
+constexpr int kBottomMargin = 38;  // below the buttons without the till's rows
+constexpr int kTillBottomMargin = 10;
+constexpr int kGoodsRowHeight = 22;
+constexpr int kGoodsVisibleRows = 3;  // more scroll
+constexpr int kGoodsSumHeight = 22;
+constexpr int kTotalDueHeight = 34;
+constexpr int kPaymentHeight = 26;
+const ValueStyle kGoodsSumValue{17, false, Qt::black, Qt::white};
+const ValueStyle kTotalDueValue{26, true, QColor(255, 255, 0), QColor(255, 0, 0)};
 
 QLabel *addTillRow(QWidget *window, int top, int height, const QString &caption, const QString &value,
                    const QString &objectName, const ValueStyle &style)
@@ -192,7 +197,8 @@ void CheckoutWindow::buildLayout(const BillButtons &billButtons)
     // before the checkout is confirmed; without them they are where they
     // always were.
     const int buttonsTop = addTillRows(kTillTop);
-    setFixedSize(376, buttonsTop + kButtonHeight + kBottomMargin);
+    const bool tillRowsShown = buttonsTop != kTillTop;
+    setFixedSize(376, buttonsTop + kButtonHeight + (tillRowsShown ? kTillBottomMargin : kBottomMargin));
 
     auto *confirmButton = new QPushButton(QStringLiteral("确定结账"), this);
     confirmButton->setObjectName(QStringLiteral("confirmButton"));
@@ -212,18 +218,18 @@ int CheckoutWindow::addTillRows(int top)
     if (!m_goods.isEmpty()) {
         top = addGoodsTable(top);
         const std::optional<CheckoutTotal> total = checkoutTotalOf(m_bill, m_goods);
-        addTillRow(this, top, 30, QStringLiteral("商品合计"), yuanText(sumOfLines(m_goods)),
+        addTillRow(this, top, kGoodsSumHeight, QStringLiteral("商品合计"), yuanText(sumOfLines(m_goods)),
                    QStringLiteral("goodsSumValue"), kGoodsSumValue);
-        top += 30 + kRowGap;
+        top += kGoodsSumHeight + kRowGap;
         // A bill's total fee the window wrote itself always reads; should it
         // not, no sum is better than a wrong one.
-        addTillRow(this, top, 50, QStringLiteral("合计应收"), total ? yuanText(total->due) : QString(),
+        addTillRow(this, top, kTotalDueHeight, QStringLiteral("合计应收"), total ? yuanText(total->due) : QString(),
                    QStringLiteral("totalDueValue"), kTotalDueValue);
-        top += 50 + kRowGap;
+        top += kTotalDueHeight + kRowGap;
     }
     if (m_till.shiftsEnabled && m_billable)
         top = addPaymentChoice(top);
-    return top == kTillTop ? top : top + kRowGap;
+    return top;
 }
 
 int CheckoutWindow::addGoodsTable(int top)
@@ -257,15 +263,16 @@ int CheckoutWindow::addGoodsTable(int top)
 
 int CheckoutWindow::addPaymentChoice(int top)
 {
-    addCentredLabel(this, QStringLiteral("付款方式"), {kCaptionLeft, top, kCaptionWidth, 30}, windowFont(14));
+    addCentredLabel(this, QStringLiteral("付款方式"), {kCaptionLeft, top, kCaptionWidth, kPaymentHeight},
+                    windowFont(14));
     m_paymentChoice = new QComboBox(this);
     m_paymentChoice->setObjectName(QStringLiteral("paymentChoice"));
-    m_paymentChoice->setFont(windowFont(16));
-    m_paymentChoice->setGeometry(kValueLeft, top, kValueWidth, 30);
+    m_paymentChoice->setFont(windowFont(15));
+    m_paymentChoice->setGeometry(kValueLeft, top, kValueWidth, kPaymentHeight);
     for (const PaymentMethod method : allPaymentMethods())
         m_paymentChoice->addItem(paymentMethodText(method), QVariant::fromValue(int(method)));
     m_paymentChoice->setCurrentIndex(m_paymentChoice->findData(int(PaymentMethod::Cash)));
-    return top + 30 + kRowGap;
+    return top + kPaymentHeight + kRowGap;
 }
 
 PaymentMethod CheckoutWindow::chosenPayment() const

@@ -17,9 +17,11 @@
 #include "tests/support/test_support.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -73,6 +75,16 @@ QList<ControlLook> looksOf(const QWidget &window)
     return looks;
 }
 
+// With KORAVEL_SCREENSHOT_DIR set, the window is saved there as a picture.
+void saveScreenshot(QWidget &window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KORAVEL_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(window.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
 QStringList rowTexts(const QTableWidget *table, int row)
 {
     QStringList texts;
@@ -95,6 +107,7 @@ private slots:
 
     void showsTheGoodsAndTheTotalDueBelowTheBill_data();
     void showsTheGoodsAndTheTotalDueBelowTheBill();
+    void manyGoodsScrollInAWindowThatFitsALowScreen();
     void confirmingSettlesTheGoodsWithTheUse();
     void withoutGoodsTheWindowIsTheBillAlone_data();
     void withoutGoodsTheWindowIsTheBillAlone();
@@ -204,6 +217,7 @@ void TestCheckoutGoods::showsTheGoodsAndTheTotalDueBelowTheBill()
 
     CheckoutWindow &window = openCheckout({m_ledger.get(), false, {}, {}});
 
+    saveScreenshot(window, QStringLiteral("checkout-goods-") + QString::fromUtf8(QTest::currentDataTag()));
     const auto *table = window.findChild<QTableWidget *>(QStringLiteral("goodsTable"));
     QVERIFY(table);
     QCOMPARE(table->rowCount(), rows.size());
@@ -230,6 +244,38 @@ void TestCheckoutGoods::showsTheGoodsAndTheTotalDueBelowTheBill()
     QCOMPARE(window.width(), billAlone.width());
     QVERIFY(window.height() > billAlone.height());
     QVERIFY(window.findChild<QComboBox *>(QStringLiteral("paymentChoice")) == nullptr);
+}
+
+void TestCheckoutGoods::manyGoodsScrollInAWindowThatFitsALowScreen()
+{
+    // A screen 768 pixels high, less a 40-pixel panel and a 30-pixel title.
+    constexpr int kRoomForTheWindow = 768 - 40 - 30;
+    QList<GoodOnUse> goods;
+    for (int i = 1; i <= 20; ++i)
+        goods.append({QStringLiteral("商品%1").arg(i), 100 * i, i});
+    putOnA01(goods);
+    Shift shift;
+    QVERIFY(m_ledger->openShift(QStringLiteral("小王"), 0, shift));
+
+    CheckoutWindow &window = openCheckout({m_ledger.get(), true, {}, {}});
+
+    saveScreenshot(window, QStringLiteral("checkout-20-goods-payment"));
+    QVERIFY2(window.height() <= kRoomForTheWindow, qPrintable(QString::number(window.height())));
+    const auto *table = window.findChild<QTableWidget *>(QStringLiteral("goodsTable"));
+    QCOMPARE(table->rowCount(), 20);
+    QVERIFY(table->verticalScrollBar()->maximum() > 0);
+    // 20 lines of i × i yuan: the sum of the squares, 2870.
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("goodsSumValue"))->text(), QStringLiteral("2870.00"));
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("totalDueValue"))->text(), QStringLiteral("2970.00"));
+    // The till's controls lie inside the window, one below the other.
+    QList<QRect> places;
+    for (const char *name : {"goodsTable", "goodsSumValue", "totalDueValue", "paymentChoice", "confirmButton"})
+        places.append(window.findChild<QWidget *>(QString::fromLatin1(name))->geometry());
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        QVERIFY(window.rect().contains(places[i]));
+        if (i > 0)
+            QVERIFY(places[i].top() > places[i - 1].bottom());
+    }
 }
 
 void TestCheckoutGoods::confirmingSettlesTheGoodsWithTheUse()
