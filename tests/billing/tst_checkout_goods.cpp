@@ -109,6 +109,7 @@ private slots:
     void showsTheGoodsAndTheTotalDueBelowTheBill();
     void manyGoodsScrollInAWindowThatFitsALowScreen();
     void confirmingSettlesTheGoodsWithTheUse();
+    void goodsPutOnMeanwhileAreSettledAndTold();
     void withoutGoodsTheWindowIsTheBillAlone_data();
     void withoutGoodsTheWindowIsTheBillAlone();
     void thePaymentMethodIsRecorded_data();
@@ -303,6 +304,23 @@ void TestCheckoutGoods::confirmingSettlesTheGoodsWithTheUse()
     QCOMPARE(settled[0].goods, Fen(1850));
     QCOMPARE(settled[0].lines.size(), 2);
     QCOMPARE(settled[0].payment, PaymentMethod::Cash);
+}
+
+void TestCheckoutGoods::goodsPutOnMeanwhileAreSettledAndTold()
+{
+    putOnA01({{QStringLiteral("可乐"), 300, 1}});
+    openCheckout({m_ledger.get(), false, {}, {}});
+    // Another desk puts a good on the use while the window is open.
+    putOnA01({{QStringLiteral("花生"), 1250, 2}});
+    MessageBoxCatcher messages;
+
+    confirm();
+
+    QCOMPARE(messages.texts().size(), 1);
+    QVERIFY2(messages.texts()[0].contains(QStringLiteral("合计应收 128.00")), qPrintable(messages.texts()[0]));
+    const QList<Settlement> settled = settlements();
+    QCOMPARE(settled.size(), 1);
+    QCOMPARE(settled[0].goods, Fen(2800));
 }
 
 void TestCheckoutGoods::withoutGoodsTheWindowIsTheBillAlone_data()

@@ -4,9 +4,11 @@
 #include "foundation/codepage.h"
 #include "receipts/goods_receipt.h"
 #include "receipts/receipt_layout.h"
+#include "receipts/receipt_output.h"
 #include "tests/support/test_support.h"
 #include "widgets/ui_fonts.h"
 
+#include <QDir>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QTest>
@@ -136,6 +138,13 @@ void TestGoodsReceipt::theGoodsArePrintedWholeAfterTheTotal()
 
     const ReceiptLayout layout = layOutReceipt(receipt, paper, device);
 
+    // With KORAVEL_SCREENSHOT_DIR set, the receipt is saved there as a picture.
+    if (const QString folder = qEnvironmentVariable("KORAVEL_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(renderReceiptImage(receipt, paper, 203).save(folder + QStringLiteral("/goods-receipt-")
+                                                                 + QString::fromUtf8(QTest::currentDataTag())
+                                                                 + QStringLiteral(".png")));
+    }
     for (const PlacedText &text : layout.texts) {
         QVERIFY2(QFontMetricsF(text.font, &device).horizontalAdvance(text.text) <= text.rect.width() + 0.5,
                  qPrintable(text.text));
