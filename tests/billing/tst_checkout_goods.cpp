@@ -110,6 +110,7 @@ private slots:
     void manyGoodsScrollInAWindowThatFitsALowScreen();
     void confirmingSettlesTheGoodsWithTheUse();
     void goodsPutOnMeanwhileAreSettledAndTold();
+    void aUseWithGoodsIsNotEndedWithoutABill();
     void withoutGoodsTheWindowIsTheBillAlone_data();
     void withoutGoodsTheWindowIsTheBillAlone();
     void thePaymentMethodIsRecorded_data();
@@ -321,6 +322,28 @@ void TestCheckoutGoods::goodsPutOnMeanwhileAreSettledAndTold()
     const QList<Settlement> settled = settlements();
     QCOMPARE(settled.size(), 1);
     QCOMPARE(settled[0].goods, Fen(2800));
+}
+
+void TestCheckoutGoods::aUseWithGoodsIsNotEndedWithoutABill()
+{
+    // A start time that does not read: the window offers only to end the use.
+    m_storage->writeSettings(gbk("[C1]\r\n状态=使用中\r\n开始时间=昨天下午\r\n"));
+    selectedItemName() = QByteArray("C1");
+    putOn({QStringLiteral("C1"), QStringLiteral("昨天下午")}, {{QStringLiteral("可乐"), 300, 1}});
+    const QByteArray before = m_storage->settingsBytes();
+    openCheckout({m_ledger.get(), false, {}, {}});
+    QSignalSpy checkedOut(m_window.get(), &CheckoutWindow::checkedOut);
+    MessageBoxCatcher messages(MessageBoxCatcher::Answer::Accept);
+
+    confirm();
+
+    // Asked first, then told why not: the goods would go unpaid.
+    QCOMPARE(messages.texts().size(), 2);
+    QCOMPARE(checkedOut.count(), 0);
+    QCOMPARE(m_storage->settingsBytes(), before);
+    QList<GoodsLine> lines;
+    QVERIFY(m_ledger->linesOfUse({QStringLiteral("C1"), QStringLiteral("昨天下午")}, lines));
+    QCOMPARE(lines.size(), 1);
 }
 
 void TestCheckoutGoods::withoutGoodsTheWindowIsTheBillAlone_data()
