@@ -168,8 +168,7 @@ int runDesk(Store &store, const RecoveryReport &report, SingleInstance *instance
 {
     const QByteArray folder = directoryOfPath(storagePaths().settingsFilePath);
     const TillRecovery till = recoverLedger(store, ledger);
-    // No receipt of a counter sale is handed in yet: its button stays hidden.
-    MainWindow window(store, mainWindowOpeners(store, {&ledger, {}}));
+    MainWindow window(store, mainWindowOpeners(store, {&ledger, printSettlementReceipt()}));
     if (instance) {
         QObject::connect(instance, &SingleInstance::activationRequested, &window,
                          [&window] { bringToFront(window); });

@@ -13,6 +13,7 @@
 #include "preferences/preferences.h"
 #include "preferences/preferences_window.h"
 #include "shifts/open_shift_window.h"
+#include "receipts/goods_receipt.h"
 #include "store/store.h"
 #include "widgets/prompts.h"
 
@@ -38,14 +39,18 @@ public:
     void runCheckout(QWidget *owner, const ItemStoreChanged &itemStoreChanged,
                      const std::function<void()> &checkedOut) override
     {
-        CheckoutWindow window(m_store, owner, checkoutBillButtons());
+        CheckoutWindow window(m_store, owner, checkoutBillButtons(), checkoutTill(m_goods.ledger));
         QObject::connect(&window, &CheckoutWindow::checkedOut, &window, checkedOut);
         run(window, itemStoreChanged);
     }
 
     void runSwitch(QWidget *owner, const ItemStoreChanged &itemStoreChanged, const Switched &switched) override
     {
-        SwitchWindow window(m_store, owner);
+        // A venue without a ledger has no goods to carry along.
+        Ledger *ledger = m_goods.ledger ? m_goods.ledger->existing() : nullptr;
+        SwitchWindow window(m_store, owner, [this, ledger](const SeenItem &source, const QByteArray &target) {
+            return switchThroughTill(m_store, ledger, source, target);
+        });
         QObject::connect(&window, &SwitchWindow::switched, &window, switched);
         run(window, itemStoreChanged);
     }
@@ -150,6 +155,20 @@ private:
     GoodsParts m_goods;
 };
 
+SourcedReceiptCommands sourcedReceiptCommands()
+{
+    return {
+        [](QWidget *window, const ReceiptSource &source) {
+            if (const DeskModule *desk = deskModuleFor(QStringLiteral("无法打印小票"), QStringLiteral("打印小票"), window))
+                desk->printSourcedReceiptWithPreview(window, source);
+        },
+        [](QWidget *window, const ReceiptSource &source) {
+            if (const DeskModule *desk = deskModuleFor(QStringLiteral("无法保存PDF"), QStringLiteral("保存PDF"), window))
+                desk->saveSourcedReceiptPdfWithDialog(window, source);
+        },
+    };
+}
+
 } // namespace
 
 ReceiptCommands receiptCommands()
@@ -187,10 +206,48 @@ HistoryBooksPanel::StatisticsWindows statisticsWindows(HistorySource &source)
 
 CheckoutWindow::BillButtons checkoutBillButtons()
 {
-    return [commands = receiptCommands()](QWidget *window, QRect printPlace, QRect pdfPlace,
-                                          const HistoryRecord &bill, bool enabled) {
-        addReceiptButtons(window, printPlace, pdfPlace, bill, enabled, commands);
+    return [commands = receiptCommands(), sourced = sourcedReceiptCommands()](
+                   QWidget *window, QRect printPlace, QRect pdfPlace, const HistoryRecord &bill,
+                   const QList<GoodsLine> &goods, bool enabled) {
+        if (goods.isEmpty())
+            addReceiptButtons(window, printPlace, pdfPlace, bill, enabled, commands);
+        else
+            addSourcedReceiptButtons(window, printPlace, pdfPlace, receiptSourceOf(bill, goods), enabled, sourced);
     };
+}
+
+std::function<void(QWidget *, const Settlement &)> printSettlementReceipt()
+{
+    return [commands = sourcedReceiptCommands()](QWidget *window, const Settlement &settlement) {
+        commands.printWithPreview(window, receiptSourceOf(settlement));
+    };
+}
+
+std::function<void(QWidget *, const Settlement &)> saveSettlementReceiptPdf()
+{
+    return [commands = sourcedReceiptCommands()](QWidget *window, const Settlement &settlement) {
+        commands.savePdfWithDialog(window, receiptSourceOf(settlement));
+    };
+}
+
+CheckoutTill checkoutTill(LedgerAccess *ledgerAccess)
+{
+    CheckoutTill till;
+    till.shiftsEnabled = loadPreferences().shiftsEnabled;
+    if (!ledgerAccess) {
+        if (till.shiftsEnabled)
+            till.ledgerFailure = QStringLiteral("账本不可用，无法记录付款方式。");
+        return till;
+    }
+    till.openShift = shiftOpener(*ledgerAccess);
+    // A venue that never used goods or shifts has no ledger and gets none.
+    if (!till.shiftsEnabled && !ledgerAccess->mayExist())
+        return till;
+    Result failure = Result::success();
+    till.ledger = ledgerAccess->opened(failure);
+    if (!till.ledger)
+        till.ledgerFailure = failure.message();
+    return till;
 }
 
 HistoryWindowParts historyWindowParts(HistorySource &source)
@@ -224,11 +281,13 @@ ShiftWindow::Parts shiftWindowParts()
         QList<ReceiptRow> receiptRows;
         for (const ShiftReportRow &row : rows)
             receiptRows.append({unicodeToGbk(row.caption), unicodeToGbk(row.value)});
-        const Preferences preferences = loadPreferences();
-        desk->printComposedReceiptWithPreview(owner, composeRowsReceipt(unicodeToGbk(title), receiptRows,
-                                                                        preferences.venueName,
-                                                                        preferences.receiptFooter,
-                                                                        currentDateTime()));
+        const QByteArray heading = unicodeToGbk(title);
+        desk->printSourcedReceiptWithPreview(
+                owner, {[heading, receiptRows](const QByteArray &venueName, const QByteArray &footer,
+                                               DateTime printedAt) {
+                            return composeRowsReceipt(heading, receiptRows, venueName, footer, printedAt);
+                        },
+                        heading + ".pdf"});
     };
     return parts;
 }

@@ -8,6 +8,7 @@
 #include "receipts/receipt_menu.h"
 #include "shifts/shift_window.h"
 
+#include <functional>
 #include <memory>
 
 class HistorySource;
@@ -27,8 +28,18 @@ ReceiptCommands receiptCommands();
 // panel opens it.
 HistoryBooksPanel::StatisticsWindows statisticsWindows(HistorySource &source);
 
-// The checkout's receipt buttons.
+// The checkout's receipt buttons: the bill's receipt, with the goods of the
+// use when it has any.
 CheckoutWindow::BillButtons checkoutBillButtons();
+
+// The receipt of a settlement (a counter sale above all) on paper and in PDF.
+std::function<void(QWidget *window, const Settlement &settlement)> printSettlementReceipt();
+std::function<void(QWidget *window, const Settlement &settlement)> saveSettlementReceiptPdf();
+
+// What the till offers the checkout: the ledger when there is one (made
+// first when shifts are on, which need it), shifts on or off, and the way to
+// open a shift. A null `ledgerAccess` offers no ledger.
+CheckoutTill checkoutTill(LedgerAccess *ledgerAccess);
 
 // The history window's receipt menu and books panel, the panel's statistics
 // over `source`'s months.
@@ -56,5 +67,7 @@ struct GoodsParts {
 // The checkout, switch, item editor, settings and history windows, as the
 // main window opens them, each over `store`; with a ledger also the goods,
 // counter sale and add-goods windows and the goods tooltips of the list, and
-// the 交班 window while shifts are on. The ledger must outlive the openers.
+// the 交班 window while shifts are on; the checkout, the switch and the end
+// of a use without a bill go through the till of its ledger when there is
+// one. The ledger must outlive the openers.
 std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store, GoodsParts goods = {});

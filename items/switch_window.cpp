@@ -10,7 +10,8 @@
 #include <QComboBox>
 #include <QPushButton>
 
-SwitchWindow::SwitchWindow(Store &store, QWidget *owner) : QDialog(owner), m_store(store)
+SwitchWindow::SwitchWindow(Store &store, QWidget *owner, const SwitchCommand &switchCommand)
+    : QDialog(owner), m_store(store), m_switchCommand(switchCommand)
 {
     // One read serves the source as seen and the idle items offered. A failed
     // read offers none.
@@ -70,7 +71,8 @@ void SwitchWindow::confirm()
     if (chosen < 0)
         return;
     const QByteArray target = m_targetCombo->itemData(chosen).toByteArray();
-    const Result written = m_store.switchItem(m_source, target);
+    const Result written = m_switchCommand ? m_switchCommand(m_source, target)
+                                           : m_store.switchItem(m_source, target);
     emit itemStoreChanged();
     if (!written) {
         warningBox(QStringLiteral("切换没有完成，请在列表中核对“") + gbkToUnicode(m_source.name)

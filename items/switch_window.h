@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
 class QPushButton;
 class Store;
@@ -17,7 +19,11 @@ class Store;
 class SwitchWindow : public QDialog {
     Q_OBJECT
 public:
-    SwitchWindow(Store &store, QWidget *owner);
+    // The command that moves the use; the composer hands one that carries
+    // what else belongs to the use along (null: Store::switchItem).
+    using SwitchCommand = std::function<Result(const SeenItem &source, const QByteArray &target)>;
+
+    SwitchWindow(Store &store, QWidget *owner, const SwitchCommand &switchCommand = {});
     ~SwitchWindow() override;
 
     void done(int result) override;
@@ -34,6 +40,7 @@ private:
     void confirm();
 
     Store &m_store;
+    SwitchCommand m_switchCommand;
     SeenItem m_source;  // the running item as the window found it
     QComboBox *m_targetCombo = nullptr;
     QPushButton *m_confirmButton = nullptr;

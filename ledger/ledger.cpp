@@ -1132,10 +1132,15 @@ Ledger *LedgerAccess::existing()
     // opened(), so that the list's frequent looks never wait on it.
     if (!m_lastFailure.ok())
         return nullptr;
-    if (!m_databaseUri && !QFileInfo::exists(m_filePath))
+    if (!mayExist())
         return nullptr;
     Result failure = Result::success();
     return opened(failure);
+}
+
+bool LedgerAccess::mayExist() const
+{
+    return m_ledger || m_databaseUri || QFileInfo::exists(m_filePath);
 }
 
 Ledger *LedgerAccess::opened(Result &failure)

@@ -217,6 +217,9 @@ public:
     // The ledger when it exists already (its file is there, or the store is a
     // database); null otherwise or when it cannot be opened.
     Ledger *existing();
+    // True when there may be a ledger to open (its file is there, or the
+    // store is a database), whether or not it opens.
+    bool mayExist() const;
     // The ledger, made first when there is none yet; null and the reason on
     // failure.
     Ledger *opened(Result &failure);

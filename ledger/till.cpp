@@ -13,15 +13,6 @@
 
 namespace {
 
-// The bill's time fee, whole yuan in its total, as fen.
-std::optional<Fen> timeFeeOf(const HistoryRecord &record)
-{
-    const std::optional<std::int64_t> yuan = parseMoneyText(record.fields[HistoryRecord::TotalFee]);
-    if (!yuan)
-        return std::nullopt;
-    return Fen(*yuan) * 100;
-}
-
 // The bill's end time; a text the bill never writes gives the moment now.
 QDateTime endTimeOf(const HistoryRecord &record)
 {
@@ -118,6 +109,14 @@ bool runsUse(const IniSnapshot &items, const UseKey &use)
 }
 
 }  // namespace
+
+std::optional<Fen> timeFeeOf(const HistoryRecord &record)
+{
+    const std::optional<std::int64_t> yuan = parseMoneyText(record.fields[HistoryRecord::TotalFee]);
+    if (!yuan)
+        return std::nullopt;
+    return Fen(*yuan) * 100;
+}
 
 UseKey useKeyOf(const SeenItem &seen)
 {

@@ -20,6 +20,10 @@ class Store;
 UseKey useKeyOf(const SeenItem &seen);
 UseKey useKeyOf(const HistoryRecord &record);
 
+// The bill's time fee: its total fee (whole yuan, as the bill writes it) in
+// fen; nullopt for a text the bill never writes.
+std::optional<Fen> timeFeeOf(const HistoryRecord &record);
+
 // A checkout through the till: with `ledger` null (no goods used, shifts
 // off) exactly Store::checkOut; otherwise prepareCheckout, the store's
 // checkout, then settleCheckout (or dropPendingCheckout when the store did not

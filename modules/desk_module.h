@@ -27,9 +27,9 @@ struct DeskModule {
     // failures.
     void (*printReceiptWithPreview)(QWidget *parent, const HistoryRecord &bill);
     void (*saveReceiptPdfWithDialog)(QWidget *parent, const HistoryRecord &bill);
-    // A receipt composed already, such as a shift's report, printed as a
-    // bill's receipt is.
-    void (*printComposedReceiptWithPreview)(QWidget *parent, const Receipt &receipt);
+    // The same on any receipt: a bill with goods, a counter sale.
+    void (*printSourcedReceiptWithPreview)(QWidget *parent, const ReceiptSource &source);
+    void (*saveSourcedReceiptPdfWithDialog)(QWidget *parent, const ReceiptSource &source);
 };
 
 // The module's one exported function, extern "C": returns its table.

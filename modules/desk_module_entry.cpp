@@ -23,7 +23,8 @@ const DeskModule kDeskModule{
     showStatisticsPeriod,
     printReceiptWithPreview,
     saveReceiptPdfWithDialog,
-    printComposedReceiptWithPreview,
+    printSourcedReceiptWithPreview,
+    saveSourcedReceiptPdfWithDialog,
 };
 
 // A program that links this code in (tests, benchmarks) uses it as it is.

@@ -61,7 +61,7 @@ Receipt composeReceipt(const HistoryRecord &bill, const QByteArray &venueName,
         receipt.rows.append(ReceiptRow{gbkFromUtf8(row.caption), bill.fields[row.field]});
     receipt.total = ReceiptRow{gbkFromUtf8("总费用"), bill.fields[HistoryRecord::TotalFee]};
     receipt.footer = footer;
-    receipt.printedAt = gbkFromUtf8("打印时间：") + startTimeText(printedAt);
+    receipt.printedAt = printedAtText(printedAt);
     return receipt;
 }
 
@@ -75,8 +75,21 @@ Receipt composeRowsReceipt(const QByteArray &title, QList<ReceiptRow> rows, cons
         receipt.total = rows.takeLast();
     receipt.rows = std::move(rows);
     receipt.footer = footer;
-    receipt.printedAt = gbkFromUtf8("打印时间：") + startTimeText(printedAt);
+    receipt.printedAt = printedAtText(printedAt);
     return receipt;
+}
+
+QByteArray printedAtText(DateTime printedAt)
+{
+    return gbkFromUtf8("打印时间：") + startTimeText(printedAt);
+}
+
+ReceiptSource receiptSourceOf(const HistoryRecord &bill)
+{
+    return {[bill](const QByteArray &venueName, const QByteArray &footer, DateTime printedAt) {
+                return composeReceipt(bill, venueName, footer, printedAt);
+            },
+            receiptPdfFileName(bill)};
 }
 
 HistoryRecord recordFromFields(const QList<QByteArray> &fields)

@@ -145,6 +145,20 @@ private:
     double m_y = 0;
 };
 
+// The goods after the bill's total, set off like the total: each line, their
+// sum, and the total due in the total's large type.
+void writeGoods(ColumnWriter &writer, const Receipt &receipt, const PaperStyle &style)
+{
+    const QFont plain = writer.font(style.plainFont);
+    for (const ReceiptRow &row : receipt.goods)
+        writer.row(gbkToUnicode(row.caption), gbkToUnicode(row.value), plain);
+    writer.row(gbkToUnicode(receipt.goodsSum.caption), gbkToUnicode(receipt.goodsSum.value), plain);
+    writer.rule();
+    writer.paragraph(gbkToUnicode(receipt.totalDue.caption), plain, Qt::AlignLeft);
+    writer.paragraph(gbkToUnicode(receipt.totalDue.value), writer.font(style.totalFont, true), Qt::AlignHCenter);
+    writer.rule();
+}
+
 } // namespace
 
 ReceiptLayout layOutReceipt(const Receipt &receipt, ReceiptPaper paper, const QPaintDevice &device)
@@ -164,6 +178,8 @@ ReceiptLayout layOutReceipt(const Receipt &receipt, ReceiptPaper paper, const QP
     writer.paragraph(gbkToUnicode(receipt.total.caption), plain, Qt::AlignLeft);
     writer.paragraph(gbkToUnicode(receipt.total.value), writer.font(style.totalFont, true), Qt::AlignHCenter);
     writer.rule();
+    if (!receipt.goods.isEmpty())
+        writeGoods(writer, receipt, style);
     if (!receipt.footer.isEmpty()) {
         writer.paragraph(gbkToUnicode(receipt.footer), plain, Qt::AlignHCenter);
         writer.space(1);

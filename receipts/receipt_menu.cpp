@@ -20,23 +20,38 @@ QPushButton *addButton(QWidget *window, const QString &text, QRect place, const 
     return button;
 }
 
+QList<QPushButton *> addCommandButtons(QWidget *window, QRect printPlace, QRect pdfPlace, bool enabled,
+                                       const std::function<void()> &print, const std::function<void()> &pdf)
+{
+    QPushButton *printButton = addButton(window, QStringLiteral("打印小票"), printPlace,
+                                         QStringLiteral("printReceiptButton"));
+    printButton->setShortcut(QKeySequence::Print);
+    QPushButton *pdfButton = addButton(window, QStringLiteral("保存PDF"), pdfPlace,
+                                       QStringLiteral("saveReceiptPdfButton"));
+    for (QPushButton *button : {printButton, pdfButton})
+        button->setEnabled(enabled);
+    QObject::connect(printButton, &QPushButton::clicked, window, print);
+    QObject::connect(pdfButton, &QPushButton::clicked, window, pdf);
+    return {printButton, pdfButton};
+}
+
 } // namespace
 
 QList<QPushButton *> addReceiptButtons(QWidget *window, QRect printPlace, QRect pdfPlace,
                                        const HistoryRecord &bill, bool enabled, const ReceiptCommands &commands)
 {
-    QPushButton *print = addButton(window, QStringLiteral("打印小票"), printPlace,
-                                   QStringLiteral("printReceiptButton"));
-    print->setShortcut(QKeySequence::Print);
-    QPushButton *pdf = addButton(window, QStringLiteral("保存PDF"), pdfPlace,
-                                 QStringLiteral("saveReceiptPdfButton"));
-    for (QPushButton *button : {print, pdf})
-        button->setEnabled(enabled);
-    QObject::connect(print, &QPushButton::clicked, window,
-                     [window, bill, commands] { commands.printWithPreview(window, bill); });
-    QObject::connect(pdf, &QPushButton::clicked, window,
-                     [window, bill, commands] { commands.savePdfWithDialog(window, bill); });
-    return {print, pdf};
+    return addCommandButtons(window, printPlace, pdfPlace, enabled,
+                             [window, bill, commands] { commands.printWithPreview(window, bill); },
+                             [window, bill, commands] { commands.savePdfWithDialog(window, bill); });
+}
+
+QList<QPushButton *> addSourcedReceiptButtons(QWidget *window, QRect printPlace, QRect pdfPlace,
+                                              const ReceiptSource &source, bool enabled,
+                                              const SourcedReceiptCommands &commands)
+{
+    return addCommandButtons(window, printPlace, pdfPlace, enabled,
+                             [window, source, commands] { commands.printWithPreview(window, source); },
+                             [window, source, commands] { commands.savePdfWithDialog(window, source); });
 }
 
 HistoryRecord recordAt(const QModelIndex &index, int recordTextRole)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/history_file.h"
+#include "receipts/receipt.h"
 
 #include <QList>
 #include <QModelIndex>
@@ -26,6 +27,18 @@ struct ReceiptCommands {
 // without a bill). The bill is copied: the receipt is the one shown.
 QList<QPushButton *> addReceiptButtons(QWidget *window, QRect printPlace, QRect pdfPlace,
                                        const HistoryRecord &bill, bool enabled, const ReceiptCommands &commands);
+
+// The receipt commands on any receipt (a bill with goods, a counter sale),
+// handed in by the composer like ReceiptCommands.
+struct SourcedReceiptCommands {
+    std::function<void(QWidget *window, const ReceiptSource &source)> printWithPreview;
+    std::function<void(QWidget *window, const ReceiptSource &source)> savePdfWithDialog;
+};
+
+// addReceiptButtons for the receipt of `source`.
+QList<QPushButton *> addSourcedReceiptButtons(QWidget *window, QRect printPlace, QRect pdfPlace,
+                                              const ReceiptSource &source, bool enabled,
+                                              const SourcedReceiptCommands &commands);
 
 // A context menu on the view of history records offering "打印小票" and
 // "保存PDF" for the record under the mouse. Reads the record's eleven GBK

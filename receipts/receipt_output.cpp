@@ -41,9 +41,9 @@ QImage imageAt(QSize size, int dpi)
     return image;
 }
 
-Receipt receiptOf(const HistoryRecord &bill, const Preferences &preferences)
+Receipt receiptOf(const ReceiptSource &source, const Preferences &preferences)
 {
-    return composeReceipt(bill, preferences.venueName, preferences.receiptFooter, currentDateTime());
+    return source.compose(preferences.venueName, preferences.receiptFooter, currentDateTime());
 }
 
 } // namespace
@@ -177,12 +177,18 @@ Result printReceiptThroughPreview(QWidget *parent, const Receipt &receipt, Recei
 
 void printReceiptWithPreview(QWidget *parent, const HistoryRecord &bill)
 {
-    printComposedReceiptWithPreview(parent, receiptOf(bill, loadPreferences()));
+    printSourcedReceiptWithPreview(parent, receiptSourceOf(bill));
 }
 
-void printComposedReceiptWithPreview(QWidget *parent, const Receipt &receipt)
+void saveReceiptPdfWithDialog(QWidget *parent, const HistoryRecord &bill)
+{
+    saveSourcedReceiptPdfWithDialog(parent, receiptSourceOf(bill));
+}
+
+void printSourcedReceiptWithPreview(QWidget *parent, const ReceiptSource &source)
 {
     const Preferences preferences = loadPreferences();
+    const Receipt receipt = receiptOf(source, preferences);
     const Result printed = preferences.printWithoutPreview
             ? printReceiptOnPrinter(QPrinterInfo::defaultPrinter(), receipt, preferences.paper)
             : printReceiptThroughPreview(parent, receipt, preferences.paper);
@@ -190,16 +196,16 @@ void printComposedReceiptWithPreview(QWidget *parent, const Receipt &receipt)
         warningBox(printed.message(), QStringLiteral("打印小票"), parent);
 }
 
-void saveReceiptPdfWithDialog(QWidget *parent, const HistoryRecord &bill)
+void saveSourcedReceiptPdfWithDialog(QWidget *parent, const ReceiptSource &source)
 {
     const Preferences preferences = loadPreferences();
     const QString caption = QStringLiteral("保存PDF");
-    const QString path = askSaveFilePath(parent, {caption, gbkToUnicode(receiptPdfFileName(bill)),
+    const QString path = askSaveFilePath(parent, {caption, gbkToUnicode(source.pdfFileName),
                                                   QStringLiteral("PDF 文件 (*.pdf)"), QStringLiteral("pdf"),
                                                   QStringLiteral("pdfSaveDialog")});
     if (path.isEmpty())
         return;
-    const Result written = writeReceiptPdf(path, receiptOf(bill, preferences), preferences.paper);
+    const Result written = writeReceiptPdf(path, receiptOf(source, preferences), preferences.paper);
     if (!written) {
         warningBox(written.message(), caption, parent);
         return;

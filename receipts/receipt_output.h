@@ -47,9 +47,11 @@ Result writeReceiptPdf(const QString &path, const Receipt &receipt, ReceiptPaper
 // buttons choose the printer and print; or, when the preferences say
 // printWithoutPreview, straight on the default printer without asking.
 void printReceiptWithPreview(QWidget *parent, const HistoryRecord &bill);
-// The same for a receipt composed already (composeRowsReceipt), on the
-// paper of the preferences.
-void printComposedReceiptWithPreview(QWidget *parent, const Receipt &receipt);
 // Asks where to save through askSaveFilePath (proposing receiptPdfFileName),
 // writes the PDF there and says where it went.
 void saveReceiptPdfWithDialog(QWidget *parent, const HistoryRecord &bill);
+
+// The same commands on any receipt (a bill with goods, a counter sale, a
+// shift's report); the PDF's proposed name is the source's.
+void printSourcedReceiptWithPreview(QWidget *parent, const ReceiptSource &source);
+void saveSourcedReceiptPdfWithDialog(QWidget *parent, const ReceiptSource &source);
