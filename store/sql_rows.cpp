@@ -63,6 +63,23 @@ bool readerWouldChange(QStringView text)
     return text.size() >= 2 && (first == QLatin1Char('"') || first == QLatin1Char('\'')) && text.back() == first;
 }
 
+// Whether the reader reads the header line (with its line end) as the name
+// it holds after the "[". A name ending in a lead byte without its trail
+// byte would take the "]" for one (a hand-edited file can hold such a name,
+// as "[A\xff ]"); a blank before the "]" keeps it apart and is trimmed again
+// by the reader, as a blank in the file was.
+bool headerReadsBack(QByteArrayView line, qsizetype nameSize)
+{
+    if (nameSize == 0 || uchar(line[nameSize]) < 0x80)
+        return true;
+    bool readsBack = false;
+    forEachIniLine(line, [&](const IniLine &read) {
+        readsBack = read.kind == IniLine::Kind::Header && read.name == line.sliced(1, nameSize);
+        return false;
+    });
+    return readsBack;
+}
+
 // Where an item's status and start time come from: its kept texts when it
 // has both, else its running use, else it is idle.
 enum class StateSource { Kept, Running, Idle };
@@ -211,9 +228,7 @@ SettingsContentWriter::SettingsContentWriter(qsizetype expectedItems)
 
 void SettingsContentWriter::appendItem(const ItemRow &item, std::optional<QStringView> runningSince)
 {
-    m_content += '[';
-    m_gbk.append(m_content, item.name);
-    m_content.append("]\r\n");
+    appendHeader(item.name);
     for (size_t i = 0; i < kTariffKeys.size(); ++i) {
         const TariffValueRow &value = item.tariff[i];
         if (value.text)
@@ -237,6 +252,17 @@ void SettingsContentWriter::appendItem(const ItemRow &item, std::optional<QStrin
         appendKeyLine(startKey, QByteArrayView(storedtext::kNone));
         return;
     }
+}
+
+void SettingsContentWriter::appendHeader(const QString &name)
+{
+    const qsizetype start = m_content.size();
+    m_content += '[';
+    m_gbk.append(m_content, name);
+    const qsizetype nameEnd = m_content.size();
+    m_content.append("]\r\n");
+    if (!headerReadsBack(QByteArrayView(m_content).sliced(start), nameEnd - start - 1))
+        m_content.insert(nameEnd, ' ');
 }
 
 QByteArray SettingsContentWriter::take()

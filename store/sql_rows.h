@@ -72,7 +72,9 @@ Result settingsToRows(const QByteArray &content, SettingsRows &rows);
 // The settings content of the rows, as the files store writes it: for every
 // item in order its header line and the six keys in the item editor's order,
 // each line ended by CR LF. A kept text that the reader would trim (blanks
-// around it, enclosing quotes) is written in quotes, so it reads back whole.
+// around it, enclosing quotes) is written in quotes, so it reads back whole;
+// a name ending in a lead byte without its trail byte (a hand edit) gets a
+// blank before its "]", so the header reads back as that name.
 QByteArray renderSettings(const QList<ItemRow> &items, const QList<UseRow> &uses);
 
 // The same content put together one item at a time, straight into GBK bytes,
@@ -89,6 +91,7 @@ public:
     QByteArray take();
 
 private:
+    void appendHeader(const QString &name);
     void appendKeyLine(const QByteArray &key, QStringView value);
     void appendKeyLine(const QByteArray &key, QByteArrayView gbkValue);
     void appendNumberLine(const QByteArray &key, int value);
