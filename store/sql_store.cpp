@@ -9,9 +9,7 @@
 #include "store/sql_rows.h"
 #include "store/start_timing.h"
 
-#include <QElapsedTimer>
 #include <QMutexLocker>
-#include <cstdio>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
