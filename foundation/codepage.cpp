@@ -49,3 +49,26 @@ QByteArray gbkFromUtf8(const char *utf8)
 {
     return unicodeToGbk(QString::fromUtf8(utf8));
 }
+
+GbkAppender::GbkAppender() : m_encoder(makeEncoder()) {}
+
+void GbkAppender::append(QByteArray &out, QStringView text)
+{
+    // ASCII is the same byte in GBK: most names and every number are, and
+    // they need no trip through the converter.
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+        const qsizetype used = out.size();
+        out.resize(used + text.size());
+        char *to = out.data() + used;
+        for (const QChar c : text)
+            *to++ = char(c.unicode());
+        return;
+    }
+    const qsizetype used = out.size();
+    out.resize(used + m_encoder.requiredSpace(text.size()));
+    const char *end = m_encoder.appendToBuffer(out.data() + used, text);
+    out.resize(end - out.constData());
+}

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringEncoder>
+#include <QStringView>
 
 // Conversions between the program's GBK texts (code page 936) and Unicode.
 // They happen only at the edges: file paths handed to the platform and texts
@@ -22,3 +24,17 @@ bool isGbkEncodable(const QString &text);
 
 // The GBK bytes of a UTF-8 literal of this source code.
 QByteArray gbkFromUtf8(const char *utf8);
+
+// Puts many texts' GBK bytes one after another into one buffer with a single
+// converter, for content made of many pieces (thousands of items), where a
+// converter per piece would cost most of the time. Each piece gives exactly
+// the bytes unicodeToGbk gives for it. A converter carries state: one object
+// per thread, and per piece of work.
+class GbkAppender {
+public:
+    GbkAppender();
+    void append(QByteArray &out, QStringView text);
+
+private:
+    QStringEncoder m_encoder;
+};

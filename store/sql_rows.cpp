@@ -10,7 +10,10 @@
 
 #include <QHash>
 
+#include <charconv>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -50,7 +53,7 @@ bool isBlankOrTab(QChar c)
 
 // The reader removes blanks and tabs around a value and then one pair of
 // enclosing quotes; a text those would change is written inside quotes.
-bool readerWouldChange(const QString &text)
+bool readerWouldChange(QStringView text)
 {
     if (text.isEmpty())
         return false;
@@ -60,18 +63,32 @@ bool readerWouldChange(const QString &text)
     return text.size() >= 2 && (first == QLatin1Char('"') || first == QLatin1Char('\'')) && text.back() == first;
 }
 
-// Settings content is put together as Unicode and converted once: a
-// converter per text would be most of the time of a list of many items.
-// Every piece converts back to its own bytes, so the whole does too.
-void appendKeyLine(QString &content, const QString &key, const QString &value)
+// Whether the reader reads the header line (with its line end) as the name
+// it holds after the "[". A name ending in a lead byte without its trail
+// byte would take the "]" for one (a hand-edited file can hold such a name,
+// as "[A\xff ]"); a blank before the "]" keeps it apart and is trimmed again
+// by the reader, as a blank in the file was.
+bool headerReadsBack(QByteArrayView line, qsizetype nameSize)
 {
-    content += key;
-    content += QLatin1Char('=');
-    if (readerWouldChange(value))
-        content += QLatin1Char('"') + value + QLatin1Char('"');
-    else
-        content += value;
-    content += QLatin1String("\r\n");
+    if (nameSize == 0 || uchar(line[nameSize]) < 0x80)
+        return true;
+    bool readsBack = false;
+    forEachIniLine(line, [&](const IniLine &read) {
+        readsBack = read.kind == IniLine::Kind::Header && read.name == line.sliced(1, nameSize);
+        return false;
+    });
+    return readsBack;
+}
+
+// Where an item's status and start time come from: its kept texts when it
+// has both, else its running use, else it is idle.
+enum class StateSource { Kept, Running, Idle };
+
+StateSource stateSourceOf(const ItemRow &item, bool running)
+{
+    if (item.statusText && item.startText)
+        return StateSource::Kept;
+    return running ? StateSource::Running : StateSource::Idle;
 }
 
 // Whether the name was already taken by a section that the reader finds first.
@@ -137,10 +154,14 @@ std::optional<TariffValueRow> tariffValueRowOf(const QByteArray &text)
 
 ItemState itemStateOf(const ItemRow &item, const std::optional<QByteArray> &runningSince)
 {
-    if (item.statusText && item.startText)
+    switch (stateSourceOf(item, runningSince.has_value())) {
+    case StateSource::Kept:
         return {unicodeToGbk(*item.statusText), unicodeToGbk(*item.startText)};
-    if (runningSince)
+    case StateSource::Running:
         return {storedtext::kInUse, *runningSince};
+    case StateSource::Idle:
+        break;
+    }
     return {storedtext::kIdle, storedtext::kNone};
 }
 
@@ -188,37 +209,96 @@ Result settingsToRows(const QByteArray &content, SettingsRows &rows)
 
 QByteArray renderSettings(const QList<ItemRow> &items, const QList<UseRow> &uses)
 {
-    static const QStringList keys = [] {
-        QStringList unicode;
-        for (const QByteArray &key : kTariffKeys)
-            unicode.append(gbkToUnicode(key));
-        unicode.append(gbkToUnicode(storedtext::kStatusKey));
-        unicode.append(gbkToUnicode(storedtext::kStartTimeKey));
-        return unicode;
-    }();
-    static const QString idle = gbkToUnicode(storedtext::kIdle);
-    static const QString inUse = gbkToUnicode(storedtext::kInUse);
-    static const QString none = gbkToUnicode(storedtext::kNone);
     QHash<QString, QString> running;
     for (const UseRow &use : uses)
         running.insert(use.item, gbkToUnicode(use.startText));
-    QString content;
+    SettingsContentWriter writer(items.size());
     for (const ItemRow &item : items) {
-        content += QLatin1Char('[') + item.name + QLatin1String("]\r\n");
-        for (int i = 0; i < kTariffValueCount; ++i) {
-            const TariffValueRow &value = item.tariff[size_t(i)];
-            appendKeyLine(content, keys[i], value.text ? *value.text : QString::number(value.value.value_or(0)));
-        }
         const auto use = running.constFind(item.name);
-        if (item.statusText && item.startText) {
-            appendKeyLine(content, keys[4], *item.statusText);
-            appendKeyLine(content, keys[5], *item.startText);
-        } else {
-            appendKeyLine(content, keys[4], use == running.cend() ? idle : inUse);
-            appendKeyLine(content, keys[5], use == running.cend() ? none : *use);
-        }
+        writer.appendItem(item, use == running.cend() ? std::nullopt : std::optional<QStringView>(*use));
     }
-    return unicodeToGbk(content);
+    return writer.take();
+}
+
+SettingsContentWriter::SettingsContentWriter(qsizetype expectedItems)
+{
+    // An item of the program's own takes about a hundred bytes.
+    m_content.reserve(expectedItems * 128);
+}
+
+void SettingsContentWriter::appendItem(const ItemRow &item, std::optional<QStringView> runningSince)
+{
+    appendHeader(item.name);
+    for (size_t i = 0; i < kTariffKeys.size(); ++i) {
+        const TariffValueRow &value = item.tariff[i];
+        if (value.text)
+            appendKeyLine(kTariffKeys[i], QStringView(*value.text));
+        else
+            appendNumberLine(kTariffKeys[i], value.value.value_or(0));
+    }
+    static const QByteArray statusKey(storedtext::kStatusKey);
+    static const QByteArray startKey(storedtext::kStartTimeKey);
+    switch (stateSourceOf(item, runningSince.has_value())) {
+    case StateSource::Kept:
+        appendKeyLine(statusKey, QStringView(*item.statusText));
+        appendKeyLine(startKey, QStringView(*item.startText));
+        return;
+    case StateSource::Running:
+        appendKeyLine(statusKey, QByteArrayView(storedtext::kInUse));
+        appendKeyLine(startKey, *runningSince);
+        return;
+    case StateSource::Idle:
+        appendKeyLine(statusKey, QByteArrayView(storedtext::kIdle));
+        appendKeyLine(startKey, QByteArrayView(storedtext::kNone));
+        return;
+    }
+}
+
+void SettingsContentWriter::appendHeader(const QString &name)
+{
+    const qsizetype start = m_content.size();
+    m_content += '[';
+    m_gbk.append(m_content, name);
+    const qsizetype nameEnd = m_content.size();
+    m_content.append("]\r\n");
+    if (!headerReadsBack(QByteArrayView(m_content).sliced(start), nameEnd - start - 1))
+        m_content.insert(nameEnd, ' ');
+}
+
+QByteArray SettingsContentWriter::take()
+{
+    return std::exchange(m_content, QByteArray());
+}
+
+void SettingsContentWriter::appendKeyLine(const QByteArray &key, QStringView value)
+{
+    m_content += key;
+    m_content += '=';
+    const bool quoted = readerWouldChange(value);
+    if (quoted)
+        m_content += '"';
+    m_gbk.append(m_content, value);
+    if (quoted)
+        m_content += '"';
+    m_content += kLineEnd;
+}
+
+void SettingsContentWriter::appendKeyLine(const QByteArray &key, QByteArrayView gbkValue)
+{
+    m_content += key;
+    m_content += '=';
+    m_content.append(gbkValue);
+    m_content += kLineEnd;
+}
+
+void SettingsContentWriter::appendNumberLine(const QByteArray &key, int value)
+{
+    char digits[16];
+    const std::to_chars_result written = std::to_chars(std::begin(digits), std::end(digits), value);
+    m_content += key;
+    m_content += '=';
+    m_content.append(digits, written.ptr - digits);
+    m_content += kLineEnd;
 }
 
 // ---- Month files --------------------------------------------------------------

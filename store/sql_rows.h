@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/codepage.h"
 #include "foundation/result.h"
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <array>
 #include <cstdint>
@@ -70,8 +72,33 @@ Result settingsToRows(const QByteArray &content, SettingsRows &rows);
 // The settings content of the rows, as the files store writes it: for every
 // item in order its header line and the six keys in the item editor's order,
 // each line ended by CR LF. A kept text that the reader would trim (blanks
-// around it, enclosing quotes) is written in quotes, so it reads back whole.
+// around it, enclosing quotes) is written in quotes, so it reads back whole;
+// a name ending in a lead byte without its trail byte (a hand edit) gets a
+// blank before its "]", so the header reads back as that name.
 QByteArray renderSettings(const QList<ItemRow> &items, const QList<UseRow> &uses);
+
+// The same content put together one item at a time, straight into GBK bytes,
+// for a reader that takes the items from a query row by row: the bytes are
+// those renderSettings gives for the same items and uses. Not to be shared
+// between threads.
+class SettingsContentWriter {
+public:
+    // expectedItems only sizes the buffer.
+    explicit SettingsContentWriter(qsizetype expectedItems = 0);
+    // runningSince: the start text of the item's running use, if it has one.
+    void appendItem(const ItemRow &item, std::optional<QStringView> runningSince);
+    // The content so far; the writer is empty afterwards.
+    QByteArray take();
+
+private:
+    void appendHeader(const QString &name);
+    void appendKeyLine(const QByteArray &key, QStringView value);
+    void appendKeyLine(const QByteArray &key, QByteArrayView gbkValue);
+    void appendNumberLine(const QByteArray &key, int value);
+
+    QByteArray m_content;
+    GbkAppender m_gbk;
+};
 
 // The status and start-time texts (GBK) of an item of the rows.
 struct ItemState {

@@ -22,8 +22,8 @@
 
 namespace {
 
-// The item columns read for rendering, in this order, then the start text of
-// the running use.
+// The item columns read for rendering, in the order of ItemColumn, then the
+// start text of the running use.
 const QString kItemColumns = QStringLiteral(
         "i.id, i.name, i.initial_period, i.initial_fee, i.minimum_unit, i.overtime_price, "
         "i.initial_period_text, i.initial_fee_text, i.minimum_unit_text, i.overtime_price_text, "
@@ -62,7 +62,33 @@ std::optional<QString> optionalText(const QVariant &value)
     return value.isNull() ? std::nullopt : std::optional<QString>(value.toString());
 }
 
-// One item as locked or read: its row, its id and its running use's start.
+// Where kItemColumns puts each value.
+enum ItemColumn {
+    IdColumn = 0,
+    NameColumn = 1,
+    FirstTariffValueColumn = 2,
+    FirstTariffTextColumn = FirstTariffValueColumn + kTariffValueCount,
+    StatusTextColumn = FirstTariffTextColumn + kTariffValueCount,
+    StartTextColumn,
+    RunningSinceColumn,
+};
+
+// The item of a row of kItemColumns.
+ItemRow itemRowOf(const QSqlQuery &query)
+{
+    ItemRow row;
+    row.name = query.value(NameColumn).toString();
+    for (int i = 0; i < kTariffValueCount; ++i) {
+        const QVariant value = query.value(FirstTariffValueColumn + i);
+        row.tariff[size_t(i)] = {value.isNull() ? std::nullopt : std::optional<int>(value.toInt()),
+                                 optionalText(query.value(FirstTariffTextColumn + i))};
+    }
+    row.statusText = optionalText(query.value(StatusTextColumn));
+    row.startText = optionalText(query.value(StartTextColumn));
+    return row;
+}
+
+// One item as locked: its row, its id and its running use's start.
 struct LockedItem {
     qint64 id = 0;
     ItemRow row;
@@ -72,17 +98,10 @@ struct LockedItem {
 LockedItem lockedItemOf(const QSqlQuery &query)
 {
     LockedItem item;
-    item.id = query.value(0).toLongLong();
-    item.row.name = query.value(1).toString();
-    for (int i = 0; i < kTariffValueCount; ++i) {
-        const QVariant value = query.value(2 + i);
-        item.row.tariff[size_t(i)] = {value.isNull() ? std::nullopt : std::optional<int>(value.toInt()),
-                                      optionalText(query.value(6 + i))};
-    }
-    item.row.statusText = optionalText(query.value(10));
-    item.row.startText = optionalText(query.value(11));
-    if (!query.value(12).isNull())
-        item.runningSince = unicodeToGbk(query.value(12).toString());
+    item.id = query.value(IdColumn).toLongLong();
+    item.row = itemRowOf(query);
+    if (const QVariant since = query.value(RunningSinceColumn); !since.isNull())
+        item.runningSince = unicodeToGbk(since.toString());
     return item;
 }
 
@@ -480,6 +499,7 @@ void SqlStore::onChangeHeard(const QString &payload)
 Result SqlStore::readItemsOn(QSqlDatabase &database, QByteArray &content)
 {
     QSqlQuery query(database);
+    query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT ") + kItemColumns + kItemsWithUses
                     + QStringLiteral("ORDER BY i.display_order"))) {
         const QString reason = query.lastError().text();
@@ -488,11 +508,16 @@ Result SqlStore::readItemsOn(QSqlDatabase &database, QByteArray &content)
             return Result::failure(connectionLostReason());
         return Result::failure(databaseFailure(database, QStringLiteral("读取项目"), reason));
     }
-    QList<LockedItem> items;
-    items.reserve(qMax(0, query.size()));
-    while (query.next())
-        items.append(lockedItemOf(query));
-    content = contentOf(items);
+    // Rendered row by row into one buffer: a list of many items spends its
+    // time here, not on the server.
+    SettingsContentWriter writer(qMax(0, query.size()));
+    while (query.next()) {
+        const QVariant since = query.value(RunningSinceColumn);
+        const QString sinceText = since.isNull() ? QString() : since.toString();
+        writer.appendItem(itemRowOf(query),
+                          since.isNull() ? std::nullopt : std::optional<QStringView>(sinceText));
+    }
+    content = writer.take();
     return Result::success();
 }
 

@@ -139,6 +139,39 @@ TEST(CodePage936, CharactersOutsideTheTableBecomeQuestionMarks)
     EXPECT_FALSE(isGbkEncodable(character(0x1F600)));
 }
 
+// Pieces appended one after another with one converter give each piece's
+// own bytes: ASCII taken byte for byte, the rest converted, nothing carried
+// over from one piece to the next.
+TEST(GbkAppender, AppendsEachPieceAsUnicodeToGbkConvertsIt)
+{
+    QString everyAscii;
+    for (char16_t c = 0; c < 0x80; ++c)
+        everyAscii += QChar(c);
+    const QString pieces[] = {
+        QString(),
+        everyAscii,
+        QStringLiteral("包间-豪华"),
+        QStringLiteral("\u007f\u00b7é"),           // the last ASCII, then Latin-1 that is not
+        QStringLiteral("€"),
+        QStringLiteral("a\u0E01b\uAC00"),            // outside the table: "?" each
+        character(0x1F600) + QStringLiteral("x"),    // a surrogate pair: one "?"
+        character(0xE000) + character(0xE4C5),      // user-defined areas
+        QStringLiteral(" 维修 "),
+    };
+    QByteArray expected("kept");
+    QByteArray appended("kept");
+    GbkAppender appender;
+    for (const QString &piece : pieces) {
+        SCOPED_TRACE(piece.toStdString());
+        QByteArray alone;
+        GbkAppender().append(alone, piece);
+        EXPECT_EQ(alone, unicodeToGbk(piece));
+        expected += unicodeToGbk(piece);
+        appender.append(appended, piece);
+        EXPECT_EQ(appended, expected);
+    }
+}
+
 TEST(StoredTexts, AreTheGbkBytesOfTheirChineseTexts)
 {
     struct Case {

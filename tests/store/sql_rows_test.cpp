@@ -97,6 +97,68 @@ INSTANTIATE_TEST_SUITE_P(
                 HandEdit{"comments and blanks", "; note\r\n\r\n  状态 = 使用中 \r\n开始时间=2025/07/04 14:03:09\r\n", false}),
         [](const testing::TestParamInfo<HandEdit> &info) { return std::to_string(info.index); });
 
+// The exact section of each kind of item, written one after another into
+// one content; a running use's start and kept texts go through the same
+// quoting as every value.
+struct RenderedItem {
+    const char *what;
+    ItemRow item;
+    std::optional<QString> runningSince;
+    const char *section;  // UTF-8
+};
+
+ItemRow itemRow(const QString &name, std::array<TariffValueRow, kTariffValueCount> tariff,
+                std::optional<QString> status = std::nullopt, std::optional<QString> start = std::nullopt)
+{
+    return ItemRow{name, 0, tariff, status, start};
+}
+
+TEST(SqlRowsSettings, RendersTheExactSectionOfEachKindOfItem)
+{
+    const TariffValueRow zero{0, std::nullopt};
+    const TariffValueRow highest{99999, std::nullopt};
+    const TariffValueRow neither{std::nullopt, std::nullopt};
+    const std::array<TariffValueRow, kTariffValueCount> plain{highest, zero, {30, std::nullopt}, {20, std::nullopt}};
+    const RenderedItem cases[] = {
+        {"idle, lowest and highest values", itemRow(QStringLiteral("A01"), plain), std::nullopt,
+         "[A01]\r\n初始时段=99999\r\n初始费用=0\r\n最小单位=30\r\n超时单价=20\r\n状态=空闲中\r\n开始时间=无\r\n"},
+        {"running, Chinese name", itemRow(QStringLiteral("€包间-豪华"), plain), QStringLiteral("2025/07/04 14:03:09"),
+         "[€包间-豪华]\r\n初始时段=99999\r\n初始费用=0\r\n最小单位=30\r\n超时单价=20\r\n状态=使用中\r\n"
+         "开始时间=2025/07/04 14:03:09\r\n"},
+        {"kept texts win over a running use, quoted where the reader would trim",
+         itemRow(QStringLiteral("B"), {TariffValueRow{std::nullopt, QStringLiteral("070")}, neither,
+                                       TariffValueRow{std::nullopt, QStringLiteral(" 1")},
+                                       TariffValueRow{std::nullopt, QStringLiteral("'x'")}},
+                 QStringLiteral("维修中"), QStringLiteral("\"\"")),
+         QStringLiteral("2025/07/04 14:03:09"),
+         "[B]\r\n初始时段=070\r\n初始费用=0\r\n最小单位=\" 1\"\r\n超时单价=\"'x'\"\r\n状态=维修中\r\n"
+         "开始时间=\"\"\"\"\r\n"},
+        // A hand edit can leave a name whose last byte the reader takes for a
+        // lead byte ("[A\xff ]"): written up to the "]" it would swallow it.
+        {"a name ending in a lone lead byte", itemRow(QStringLiteral("A\uF8F5"), plain), std::nullopt,
+         "[A\uF8F5 ]\r\n初始时段=99999\r\n初始费用=0\r\n最小单位=30\r\n超时单价=20\r\n状态=空闲中\r\n开始时间=无\r\n"},
+        {"only a status kept: the use decides", itemRow(QStringLiteral("C"), plain, QStringLiteral("维修中")),
+         std::nullopt,
+         "[C]\r\n初始时段=99999\r\n初始费用=0\r\n最小单位=30\r\n超时单价=20\r\n状态=空闲中\r\n开始时间=无\r\n"},
+    };
+    SettingsContentWriter writer(1);
+    QByteArray expected;
+    for (const RenderedItem &c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<UseRow> uses;
+        if (c.runningSince)
+            uses.append({c.item.name, {}, unicodeToGbk(*c.runningSince)});
+        EXPECT_EQ(renderSettings({c.item}, uses), gbk(c.section));
+        const SettingsRows read = rowsOf(gbk(c.section));
+        ASSERT_EQ(read.items.size(), 1);
+        EXPECT_EQ(read.items[0].name, c.item.name);
+        writer.appendItem(c.item, c.runningSince ? std::optional<QStringView>(*c.runningSince) : std::nullopt);
+        expected += gbk(c.section);
+    }
+    EXPECT_EQ(writer.take(), expected);
+    EXPECT_EQ(writer.take(), QByteArray());
+}
+
 TEST(SqlRowsSettings, RepeatedSectionsAreCountedAndNotTaken)
 {
     const SettingsRows rows = rowsOf(gbk("[A1]\r\n状态=空闲中\r\n[a1]\r\n状态=使用中\r\n[A2]\r\n"));
