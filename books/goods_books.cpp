@@ -1,0 +1,163 @@
+#include "books/goods_books.h"
+
+#include <QDate>
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+// Adds when the sum stays in range; false, leaving it, otherwise.
+bool addFen(Fen &sum, Fen amount)
+{
+    Fen result = 0;
+    if (__builtin_add_overflow(sum, amount, &result))
+        return false;
+    sum = result;
+    return true;
+}
+
+CalendarDay calendarDayOf(const QDateTime &moment)
+{
+    const QDate date = moment.toLocalTime().date();
+    return CalendarDay{date.year(), date.month(), date.day()};
+}
+
+QDateTime startOfDay(int year, int month, int day)
+{
+    return QDate(year, month, day).startOfDay();
+}
+
+// Adds the amount to the row of `when`, made (in order) when there is none.
+void addToRow(QList<DayGoods> &rows, CalendarDay when, Fen amount)
+{
+    auto place = std::lower_bound(rows.begin(), rows.end(), when,
+                                  [](const DayGoods &row, CalendarDay day) { return row.day < day; });
+    if (place == rows.end() || place->day != when)
+        place = rows.insert(place, DayGoods{when, 0});
+    place->takings += amount;
+}
+
+// Whether the settlement adds to the books: amounts the ledger can hold (none
+// below 0), and sums that stay in range. Every row sums a part of what the
+// totals sum, so checking the totals checks every row.
+bool fitsTheSums(const GoodsBooks &books, Fen linesTotal, std::int64_t quantities, const Settlement &settlement)
+{
+    Fen total = books.total;
+    if (settlement.goods < 0 || !addFen(total, settlement.goods))
+        return false;
+    for (const GoodsLine &line : settlement.lines) {
+        Fen amount = 0;
+        if (line.unitPrice < 0 || line.quantity < 0 || __builtin_mul_overflow(line.unitPrice, line.quantity, &amount)
+            || !addFen(linesTotal, amount) || __builtin_add_overflow(quantities, line.quantity, &quantities))
+            return false;
+    }
+    return true;
+}
+
+void addLines(QList<GoodsSold> &sold, QHash<QString, qsizetype> &rows, const QList<GoodsLine> &lines)
+{
+    for (const GoodsLine &line : lines) {
+        const auto found = rows.constFind(line.goodName);
+        if (found == rows.constEnd()) {
+            rows.insert(line.goodName, sold.size());
+            sold.append(GoodsSold{line.goodName, line.quantity, line.amount()});
+            continue;
+        }
+        GoodsSold &row = sold[*found];
+        row.quantity += line.quantity;
+        row.takings += line.amount();
+    }
+}
+
+} // namespace
+
+std::pair<QDateTime, QDateTime> periodSpan(const BooksPeriod &period)
+{
+    const CalendarDay &d = period.start;
+    switch (period.kind) {
+    case BooksPeriod::Kind::Year:
+        return {startOfDay(d.year, 1, 1), startOfDay(d.year + 1, 1, 1)};
+    case BooksPeriod::Kind::Month: {
+        const QDate first(d.year, d.month, 1);
+        return {first.startOfDay(), first.addMonths(1).startOfDay()};
+    }
+    case BooksPeriod::Kind::Day:
+        break;
+    }
+    const QDate day(d.year, d.month, d.day);
+    return {day.startOfDay(), day.addDays(1).startOfDay()};
+}
+
+GoodsBooks goodsBooksOf(const QList<Settlement> &settlements)
+{
+    GoodsBooks books;
+    QHash<QString, qsizetype> soldRows;
+    Fen linesTotal = 0;
+    std::int64_t quantities = 0;
+    for (const Settlement &settlement : settlements) {
+        if (settlement.goods == 0 && settlement.lines.isEmpty())
+            continue;
+        if (!fitsTheSums(books, linesTotal, quantities, settlement)) {
+            ++books.settlementsLeftOut;
+            continue;
+        }
+        const CalendarDay day = calendarDayOf(settlement.settledAt);
+        books.total += settlement.goods;
+        addToRow(books.byDay, day, settlement.goods);
+        addToRow(books.byMonth, CalendarDay{day.year, day.month, 0}, settlement.goods);
+        for (const GoodsLine &line : settlement.lines) {
+            linesTotal += line.amount();
+            quantities += line.quantity;
+        }
+        addLines(books.sold, soldRows, settlement.lines);
+    }
+    std::stable_sort(books.sold.begin(), books.sold.end(), [](const GoodsSold &a, const GoodsSold &b) {
+        return a.takings != b.takings ? a.takings > b.takings : a.goodName < b.goodName;
+    });
+    return books;
+}
+
+namespace {
+
+template <typename TimeRow, typename WhenOf>
+QList<SplitTakings> split(const QList<TimeRow> &time, const QList<DayGoods> &goods, WhenOf whenOf)
+{
+    // Both lists are oldest first: merge them.
+    QList<SplitTakings> rows;
+    rows.reserve(time.size() + goods.size());
+    qsizetype t = 0;
+    qsizetype g = 0;
+    while (t < time.size() || g < goods.size()) {
+        const bool takeTime = t < time.size() && (g >= goods.size() || whenOf(time.at(t)) <= goods.at(g).day);
+        const bool takeGoods = g < goods.size() && (t >= time.size() || goods.at(g).day <= whenOf(time.at(t)));
+        SplitTakings row;
+        row.when = takeTime ? whenOf(time.at(t)) : goods.at(g).day;
+        if (takeTime)
+            row.time = time.at(t++).takings;
+        if (takeGoods)
+            row.goods = goods.at(g++).takings;
+        rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+QList<SplitTakings> splitByDay(const QList<DayTakings> &time, const QList<DayGoods> &goods)
+{
+    return split(time, goods, [](const DayTakings &row) { return row.day; });
+}
+
+QList<SplitTakings> splitByMonth(const QList<MonthTakings> &time, const QList<DayGoods> &goods)
+{
+    return split(time, goods, [](const MonthTakings &row) { return row.month; });
+}
+
+std::optional<Fen> takingsInFen(std::int64_t timeYuan, Fen goods)
+{
+    Fen fen = 0;
+    if (__builtin_mul_overflow(timeYuan, Fen(100), &fen) || __builtin_add_overflow(fen, goods, &fen))
+        return std::nullopt;
+    return fen;
+}
