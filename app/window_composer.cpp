@@ -1,6 +1,7 @@
 #include "app/window_composer.h"
 
 #include "app/desk_module_loader.h"
+#include "books/goods_books.h"
 #include "items/item_editor_window.h"
 #include "items/switch_window.h"
 #include "preferences/preferences.h"
@@ -13,7 +14,7 @@ namespace {
 
 class ComposedMainWindowOpeners final : public MainWindowOpeners {
 public:
-    explicit ComposedMainWindowOpeners(Store &store) : m_store(store) {}
+    ComposedMainWindowOpeners(Store &store, LedgerAccess *ledgers) : m_store(store), m_ledgers(ledgers) {}
 
     void runCheckout(QWidget *owner, const ItemStoreChanged &itemStoreChanged,
                      const std::function<void()> &checkedOut) override
@@ -46,7 +47,7 @@ public:
 
     QWidget *createHistoryWindow() override
     {
-        return new HistoryWindow(m_store, historyWindowParts(m_store));
+        return new HistoryWindow(m_store, historyWindowParts(m_store, m_ledgers));
     }
 
 private:
@@ -58,6 +59,7 @@ private:
     }
 
     Store &m_store;
+    LedgerAccess *m_ledgers;
 };
 
 } // namespace
@@ -76,13 +78,14 @@ ReceiptCommands receiptCommands()
     };
 }
 
-HistoryBooksPanel::StatisticsWindows statisticsWindows(HistorySource &source)
+HistoryBooksPanel::StatisticsWindows statisticsWindows(HistorySource &source, LedgerAccess *ledgers)
 {
+    GoodsBooksReader goods = ledgers ? goodsBooksReader(*ledgers) : GoodsBooksReader();
     return {
-        [&source](QWidget *parent, const std::optional<BooksPeriod> &firstPeriod) -> QWidget * {
+        [&source, goods](QWidget *parent, const std::optional<BooksPeriod> &firstPeriod) -> QWidget * {
             const DeskModule *desk = deskModuleFor(QStringLiteral("无法打开营业统计"),
                                                    QStringLiteral("营业统计"), parent);
-            return desk ? desk->createStatisticsWindow(source, parent, firstPeriod) : nullptr;
+            return desk ? desk->createStatisticsWindow(source, parent, firstPeriod, goods) : nullptr;
         },
         // Only ever given a window the module made, so the module is there.
         [](QWidget *statisticsWindow, const BooksPeriod &period) {
@@ -100,19 +103,19 @@ CheckoutWindow::BillButtons checkoutBillButtons()
     };
 }
 
-HistoryWindowParts historyWindowParts(HistorySource &source)
+HistoryWindowParts historyWindowParts(HistorySource &source, LedgerAccess *ledgers)
 {
     return {
         [commands = receiptCommands()](QAbstractItemView *table, int recordTextRole) {
             installRecordReceiptMenu(table, recordTextRole, commands);
         },
-        [statistics = statisticsWindows(source)](QTableView *table, QWidget *parent) -> HistoryPanel * {
+        [statistics = statisticsWindows(source, ledgers)](QTableView *table, QWidget *parent) -> HistoryPanel * {
             return new HistoryBooksPanel(table, parent, statistics);
         },
     };
 }
 
-std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store)
+std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store, LedgerAccess *ledgers)
 {
-    return std::make_unique<ComposedMainWindowOpeners>(store);
+    return std::make_unique<ComposedMainWindowOpeners>(store, ledgers);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class HistorySource;
+class LedgerAccess;
 class Store;
 
 // The composer: hands each window what it offers of other features. The
@@ -21,16 +22,17 @@ class Store;
 ReceiptCommands receiptCommands();
 
 // The statistics window over `source`'s months as the history window's books
-// panel opens it.
-HistoryBooksPanel::StatisticsWindows statisticsWindows(HistorySource &source);
+// panel opens it; with the venue's ledger (may be null) also its goods.
+HistoryBooksPanel::StatisticsWindows statisticsWindows(HistorySource &source, LedgerAccess *ledgers = nullptr);
 
 // The checkout's receipt buttons.
 CheckoutWindow::BillButtons checkoutBillButtons();
 
 // The history window's receipt menu and books panel, the panel's statistics
-// over `source`'s months.
-HistoryWindowParts historyWindowParts(HistorySource &source);
+// over `source`'s months and the goods of `ledgers` (may be null).
+HistoryWindowParts historyWindowParts(HistorySource &source, LedgerAccess *ledgers = nullptr);
 
 // The checkout, switch, item editor, settings and history windows, as the
-// main window opens them, each over `store`.
-std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store);
+// main window opens them, each over `store`; the books with the goods of
+// `ledgers` (may be null; it must outlive what is made).
+std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store, LedgerAccess *ledgers = nullptr);

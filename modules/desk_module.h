@@ -1,6 +1,7 @@
 #pragma once
 
 #include "books/books_period.h"
+#include "books/goods_books.h"
 #include "history/history_file.h"
 
 #include <optional>
@@ -16,9 +17,11 @@ class QWidget;
 struct DeskModule {
     // The statistics window ("营业统计") of the source's months, a window of
     // its own over `parent`, opened on `firstPeriod` (else on the newest month
-    // with a file); not yet shown. The source must outlive the window.
+    // with a file); not yet shown. The source must outlive the window. With
+    // `goods` (may be empty) it shows the goods sold beside the time fees.
     QWidget *(*createStatisticsWindow)(HistorySource &source, QWidget *parent,
-                                       const std::optional<BooksPeriod> &firstPeriod);
+                                       const std::optional<BooksPeriod> &firstPeriod,
+                                       const GoodsBooksReader &goods);
     // Turns a window made by createStatisticsWindow to `period`.
     void (*showStatisticsPeriod)(QWidget *statisticsWindow, const BooksPeriod &period);
     // The receipt commands on a bill; they tell the operator of their own

@@ -8,9 +8,9 @@
 namespace {
 
 QWidget *createStatisticsWindow(HistorySource &source, QWidget *parent,
-                                const std::optional<BooksPeriod> &firstPeriod)
+                                const std::optional<BooksPeriod> &firstPeriod, const GoodsBooksReader &goods)
 {
-    return new StatisticsWindow(source, parent, firstPeriod);
+    return new StatisticsWindow(source, parent, firstPeriod, goods);
 }
 
 void showStatisticsPeriod(QWidget *statisticsWindow, const BooksPeriod &period)
