@@ -32,6 +32,8 @@ bool namesOption(const DatabaseUri &uri, const QString &keyword)
 
 QString databasePlace(const QSqlDatabase &database)
 {
+    if (database.driverName() == QLatin1String("QSQLITE"))
+        return QStringLiteral("数据库文件 %1").arg(database.databaseName());
     const QString host = database.hostName().isEmpty() ? QStringLiteral("默认主机") : database.hostName();
     const QString name = database.databaseName().isEmpty() ? QStringLiteral("默认数据库") : database.databaseName();
     return QStringLiteral("主机 %1 上的数据库 %2").arg(host, name);

@@ -38,7 +38,7 @@ Result openDatabase(const DatabaseUri &uri, const QString &connectionName, QSqlD
 // copy of it must be gone by then.
 void closeDatabase(const QString &connectionName);
 
-// "主机 host 上的数据库 name", for messages.
+// "主机 host 上的数据库 name", for messages; "数据库文件 path" for a SQLite file.
 QString databasePlace(const QSqlDatabase &database);
 
 // The message for a failed statement on database: what was being done (in

@@ -99,17 +99,38 @@ const QStringList kMigration2 = {
     QStringLiteral("CREATE INDEX records_kept_lines ON records (month, id) WHERE raw_line IS NOT NULL"),
 };
 
-// Keeps desks that start at the same time from migrating at once.
-const QString kTakeTurn = QStringLiteral(
-    "SELECT pg_advisory_xact_lock(hashtext('koravel_schema_version'))");
+bool isSqlite(const QSqlDatabase &database)
+{
+    return database.driverName() == QLatin1String("QSQLITE");
+}
+
+// Keeps desks that start at the same time from migrating at once. SQLite
+// needs none: the step's transaction holds the file's write lock.
+QString takeTurnStatement(const QString &versionTable)
+{
+    return QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('%1'))").arg(versionTable);
+}
 
 // The server's note that the version table is there already is no news.
 const QString kQuietNotices = QStringLiteral("SET LOCAL client_min_messages = warning");
 
-const QString kMakeVersionTable = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS koravel_schema_version ("
-    "version integer PRIMARY KEY CHECK (version > 0), "
-    "applied_at timestamptz NOT NULL DEFAULT now())");
+QString makeVersionTableStatement(const QSqlDatabase &database, const QString &versionTable)
+{
+    const QString appliedAt = isSqlite(database)
+        ? QStringLiteral("applied_at text NOT NULL DEFAULT CURRENT_TIMESTAMP")
+        : QStringLiteral("applied_at timestamptz NOT NULL DEFAULT now()");
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (version integer PRIMARY KEY CHECK (version > 0), %2)")
+        .arg(versionTable, appliedAt);
+}
+
+QString versionTableExistsQuery(const QSqlDatabase &database, const QString &versionTable)
+{
+    if (isSqlite(database)) {
+        return QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'")
+            .arg(versionTable);
+    }
+    return QStringLiteral("SELECT (to_regclass('%1') IS NOT NULL)::int").arg(versionTable);
+}
 
 QString stepName(int version)
 {
@@ -143,19 +164,16 @@ bool queryInt(QSqlDatabase &database, const QString &statement, int &value, QStr
     return true;
 }
 
-bool queryVersion(QSqlDatabase &database, int &version, QString &error)
+bool queryVersion(QSqlDatabase &database, const QString &versionTable, int &version, QString &error)
 {
     int tableExists = 0;
-    if (!queryInt(database,
-                  QStringLiteral("SELECT (to_regclass('koravel_schema_version') IS NOT NULL)::int"),
-                  tableExists, error))
+    if (!queryInt(database, versionTableExistsQuery(database, versionTable), tableExists, error))
         return false;
     if (!tableExists) {
         version = 0;
         return true;
     }
-    return queryInt(database,
-                    QStringLiteral("SELECT coalesce(max(version), 0) FROM koravel_schema_version"),
+    return queryInt(database, QStringLiteral("SELECT coalesce(max(version), 0) FROM %1").arg(versionTable),
                     version, error);
 }
 
@@ -170,12 +188,39 @@ const SchemaMigration *findStep(const QList<SchemaMigration> &migrations, int ve
 
 QString newerRefusal(const QSqlDatabase &database, int found, int known)
 {
-    return QStringLiteral(
-               "%1的结构版本为 %2，比本程序所知的第 %3 版新："
-               "请先把本程序升级到与其他电脑相同的版本。")
+    const QString advice = isSqlite(database) ? QStringLiteral("请先把本程序升级到新的版本。")
+                                              : QStringLiteral("请先把本程序升级到与其他电脑相同的版本。");
+    return QStringLiteral("%1的结构版本为 %2，比本程序所知的第 %3 版新：%4")
         .arg(databasePlace(database))
         .arg(found)
-        .arg(known);
+        .arg(known)
+        .arg(advice);
+}
+
+// A step's transaction. On SQLite it takes the file's write lock at once, so
+// that two programs migrating the same file take turns instead of one of
+// them failing when its read turns into a write.
+bool beginStep(QSqlDatabase &database, QString &reason)
+{
+    if (!isSqlite(database)) {
+        if (database.transaction())
+            return true;
+        reason = database.lastError().text();
+        return false;
+    }
+    QSqlQuery begin(database);
+    if (begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return true;
+    reason = begin.lastError().text();
+    return false;
+}
+
+bool takeTurn(QSqlDatabase &database, const QString &versionTable, QString &error)
+{
+    if (isSqlite(database))
+        return true;
+    return run(database, takeTurnStatement(versionTable), QStringLiteral("等待其他电脑升级数据库结构"), error)
+        && run(database, kQuietNotices, QStringLiteral("设置服务器提示级别"), error);
 }
 
 enum class Step { Applied, UpToDate, Failed };
@@ -183,13 +228,13 @@ enum class Step { Applied, UpToDate, Failed };
 // One turn: inside one transaction, looks at the version and applies the
 // next step when one is missing.
 Step applyNextStep(QSqlDatabase &database, const QList<SchemaMigration> &migrations, int last,
-                   QString &error)
+                   const QString &versionTable, QString &error)
 {
     int version = 0;
-    if (!run(database, kTakeTurn, QStringLiteral("等待其他电脑升级数据库结构"), error)
-        || !run(database, kQuietNotices, QStringLiteral("设置服务器提示级别"), error)
-        || !run(database, kMakeVersionTable, QStringLiteral("建立数据库结构版本表"), error)
-        || !queryVersion(database, version, error))
+    if (!takeTurn(database, versionTable, error)
+        || !run(database, makeVersionTableStatement(database, versionTable),
+                QStringLiteral("建立数据库结构版本表"), error)
+        || !queryVersion(database, versionTable, version, error))
         return Step::Failed;
     if (version > last) {
         error = newerRefusal(database, version, last);
@@ -207,7 +252,7 @@ Step applyNextStep(QSqlDatabase &database, const QList<SchemaMigration> &migrati
             return Step::Failed;
     }
     QSqlQuery record(database);
-    record.prepare(QStringLiteral("INSERT INTO koravel_schema_version (version) VALUES (?)"));
+    record.prepare(QStringLiteral("INSERT INTO %1 (version) VALUES (?)").arg(versionTable));
     record.addBindValue(step->version);
     if (!record.exec()) {
         error = databaseFailure(database, stepName(step->version), record.lastError().text());
@@ -234,26 +279,30 @@ int currentSchemaVersion()
 
 Result readSchemaVersion(QSqlDatabase &database, int &version)
 {
+    return readSchemaVersion(database, QLatin1String(kStoreVersionTable), version);
+}
+
+Result readSchemaVersion(QSqlDatabase &database, const QString &versionTable, int &version)
+{
     QString error;
     int found = 0;
-    if (!queryVersion(database, found, error))
+    if (!queryVersion(database, versionTable, found, error))
         return Result::failure(error);
     version = found;
     return Result::success();
 }
 
-Result migrateSchema(QSqlDatabase &database, const QList<SchemaMigration> &migrations)
+Result migrateSchema(QSqlDatabase &database, const QList<SchemaMigration> &migrations,
+                     const QString &versionTable)
 {
     int last = 0;
     for (const SchemaMigration &migration : migrations)
         last = std::max(last, migration.version);
     for (;;) {
-        if (!database.transaction()) {
-            return Result::failure(databaseFailure(database, QStringLiteral("开始事务"),
-                                                   database.lastError().text()));
-        }
+        if (QString reason; !beginStep(database, reason))
+            return Result::failure(databaseFailure(database, QStringLiteral("开始事务"), reason));
         QString error;
-        const Step step = applyNextStep(database, migrations, last, error);
+        const Step step = applyNextStep(database, migrations, last, versionTable, error);
         if (step == Step::Failed) {
             database.rollback();
             return Result::failure(error);

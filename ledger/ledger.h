@@ -134,7 +134,10 @@ public:
     // stock or warning level.
     Result addGood(const Good &good, std::int64_t &id);
     // Changes name, price and warning level of the good as `seen`; stock
-    // changes only by stock-in and sales. Refused when it changed meanwhile.
+    // changes only by stock-in and sales (a change only starts keeping it,
+    // at changed.stock, or stops). Refused when its name, price, warning
+    // level, stock keeping or retirement changed meanwhile (not its stock,
+    // which sales change all the time).
     Result changeGood(const Good &seen, const Good &changed);
     Result retireGood(const Good &seen);
     // Adds quantity (> 0) to a good that keeps stock, with a note.
@@ -155,7 +158,10 @@ public:
     // A checkout in two steps around the store's checkout, so that a crash at
     // any point neither loses nor doubles a good or a record (till.h):
     // prepare notes the bill as pending (its fee, payment and shift), settle
-    // marks it settled with the use's lines. Both are idempotent per use.
+    // marks it settled with the use's lines (and those of a move into the
+    // use still noted). Both are idempotent per use; prepare on a settled
+    // use changes nothing. A use with a bill pending or settled takes no
+    // goods any more (addToUse, removeFromUse refuse).
     Result prepareCheckout(const UseKey &use, const QDateTime &settledAt, Fen timeFee, PaymentMethod payment);
     Result settleCheckout(const UseKey &use, Settlement &settled);
     // Drops a pending checkout whose store checkout did not happen.

@@ -26,8 +26,9 @@ layers='
 12 database
 13 instance
 20 store
-21 billing
-22 books
+21 ledger
+22 billing
+23 books
 30 widgets
 40 items
 40 mainwindow

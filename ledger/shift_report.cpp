@@ -1,0 +1,58 @@
+#include "shift_report.h"
+
+#include <QRegularExpression>
+
+ShiftReport shiftReportOf(const Shift &shift, const QList<Settlement> &settlements)
+{
+    ShiftReport report;
+    for (PaymentMethod method : allPaymentMethods())
+        report.byPayment.insert(method, 0);
+    report.openingCash = shift.openingCash;
+    for (const Settlement &settlement : settlements) {
+        report.timeTakings += settlement.timeFee;
+        report.goodsTakings += settlement.goods;
+        report.byPayment[settlement.payment] += settlement.total();
+        ++report.bills;
+    }
+    report.expectedCash = report.openingCash + report.byPayment.value(PaymentMethod::Cash);
+    return report;
+}
+
+Fen cashDifference(const ShiftReport &report, Fen countedCash)
+{
+    return countedCash - report.expectedCash;
+}
+
+QDate businessDayOf(const QDateTime &moment, int startHour)
+{
+    // The hours before the start belong to the day before. Going by the
+    // clock's fields rather than adding hours keeps a day of a clock change
+    // right.
+    const QDate day = moment.date();
+    return moment.time().hour() < startHour ? day.addDays(-1) : day;
+}
+
+QString yuanText(Fen amount)
+{
+    // The sign apart, so that the smallest amount has a magnitude too.
+    const bool negative = amount < 0;
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
+    return QStringLiteral("%1%2.%3")
+        .arg(negative ? QStringLiteral("-") : QString())
+        .arg(magnitude / 100)
+        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
+bool readYuan(const QString &text, Fen &amount)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,7})(?:\\.([0-9]{1,2}))?$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return false;
+    const QString decimals = match.captured(2).leftJustified(2, QLatin1Char('0'));
+    const Fen read = match.captured(1).toLongLong() * 100 + decimals.toLongLong();
+    if (read > kMaxPriceFen)
+        return false;
+    amount = read;
+    return true;
+}

@@ -1,0 +1,138 @@
+// The ledger file's versions: an empty file gets every step, a file of each
+// older version the steps it lacks with its rows kept, a file of a newer
+// version is refused untouched with a message.
+
+#include "database/schema_migrations.h"
+#include "ledger/ledger.h"
+#include "ledger/ledger_migrations.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kConnection = QStringLiteral("migrations-test");
+
+class LedgerMigrations : public testing::Test {
+protected:
+    void TearDown() override { closeRaw(); }
+
+    QString path() const { return m_dir.filePath(QStringLiteral("koravel-ledger.sqlite")); }
+
+    QSqlDatabase raw()
+    {
+        if (QSqlDatabase::contains(kConnection))
+            return QSqlDatabase::database(kConnection);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+        db.setDatabaseName(path());
+        EXPECT_TRUE(db.open());
+        return db;
+    }
+    void closeRaw()
+    {
+        if (QSqlDatabase::contains(kConnection)) {
+            QSqlDatabase::database(kConnection, false).close();
+            QSqlDatabase::removeDatabase(kConnection);
+        }
+    }
+    int version()
+    {
+        QSqlDatabase db = raw();
+        int found = -1;
+        EXPECT_TRUE(readSchemaVersion(db, QLatin1String(kLedgerVersionTable), found).ok());
+        return found;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(LedgerMigrations, AnEmptyFileGetsEveryStepInWalModeAndAReopenChangesNothing)
+{
+    QFile(path()).open(QIODevice::WriteOnly);  // an empty file, as a copy cut short leaves it
+    for (int opening = 0; opening < 2; ++opening) {
+        std::unique_ptr<Ledger> ledger;
+        const Result opened = Ledger::openFile(path(), ledger);
+        ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
+    }
+    EXPECT_EQ(version(), currentLedgerVersion());
+    QSqlQuery query(raw());
+    ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA journal_mode")) && query.next());
+    EXPECT_EQ(query.value(0).toString(), QStringLiteral("wal"));
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(kLedgerVersionTable))) && query.next());
+    EXPECT_EQ(query.value(0).toInt(), currentLedgerVersion());
+}
+
+TEST_F(LedgerMigrations, EachOlderVersionIsBroughtUpToDateKeepingItsRows)
+{
+    const QList<SchemaMigration> steps = ledgerMigrations(LedgerDialect::Sqlite);
+    for (int older = 1; older < steps.size(); ++older) {
+        SCOPED_TRACE(older);
+        closeRaw();
+        QFile::remove(path());
+        QSqlDatabase db = raw();
+        ASSERT_TRUE(migrateSchema(db, steps.mid(0, older), QLatin1String(kLedgerVersionTable)).ok());
+        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("INSERT INTO ledger_goods (name, price) VALUES ('可乐', 500)")));
+        std::unique_ptr<Ledger> ledger;
+        const Result opened = Ledger::openFile(path(), ledger);
+        ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
+        EXPECT_EQ(version(), currentLedgerVersion());
+        QList<Good> goods;
+        ASSERT_TRUE(ledger->listGoods(goods).ok());
+        EXPECT_EQ(goods.size(), 1);
+    }
+}
+
+TEST_F(LedgerMigrations, AFileOfANewerVersionIsRefusedUntouched)
+{
+    {
+        std::unique_ptr<Ledger> ledger;
+        ASSERT_TRUE(Ledger::openFile(path(), ledger).ok());
+    }
+    const int newer = currentLedgerVersion() + 1;
+    ASSERT_TRUE(QSqlQuery(raw()).exec(
+        QStringLiteral("INSERT INTO %1 (version) VALUES (%2)").arg(QLatin1String(kLedgerVersionTable)).arg(newer)));
+    closeRaw();
+    std::unique_ptr<Ledger> ledger;
+    const Result opened = Ledger::openFile(path(), ledger);
+    EXPECT_FALSE(opened.ok());
+    EXPECT_FALSE(ledger);
+    EXPECT_TRUE(opened.message().contains(path())) << opened.message().toStdString();
+    EXPECT_TRUE(opened.message().contains(QStringLiteral("升级"))) << opened.message().toStdString();
+    EXPECT_TRUE(opened.message().contains(QString::number(newer))) << opened.message().toStdString();
+    EXPECT_EQ(version(), newer);
+}
+
+TEST_F(LedgerMigrations, AFileThatIsNoDatabaseIsRefusedWithAMessage)
+{
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    std::unique_ptr<Ledger> ledger;
+    const Result opened = Ledger::openFile(path(), ledger);
+    EXPECT_FALSE(opened.ok());
+    EXPECT_TRUE(opened.message().contains(QStringLiteral("账本"))) << opened.message().toStdString();
+}
+
+TEST(LedgerAccess, MakesNoFileUntilTheLedgerIsFirstNeeded)
+{
+    QTemporaryDir dir;
+    const QString path = ledgerFilePath(QFile::encodeName(dir.filePath(QStringLiteral("ROOMSETTING.ini"))));
+    EXPECT_EQ(path, dir.path() + QStringLiteral("/koravel-ledger.sqlite"));
+    LedgerAccess access(path);
+    EXPECT_EQ(access.existing(), nullptr);
+    EXPECT_FALSE(QFile::exists(path));
+    Result failure = Result::success();
+    Ledger *made = access.opened(failure);
+    ASSERT_NE(made, nullptr) << failure.message().toStdString();
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(access.existing(), made);
+
+    LedgerAccess later(path);  // the next start finds it
+    EXPECT_NE(later.existing(), nullptr);
+}
+
+}  // namespace
