@@ -1,6 +1,5 @@
 #include "books/goods_books.h"
 
-#include "foundation/datetime.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +22,6 @@ protected:
         ASSERT_TRUE(opened) << opened.message().toStdString();
         ASSERT_TRUE(m_ledger->addGood(Good{0, QStringLiteral("可乐"), 500, {}, {}, false}, m_cola));
     }
-    void TearDown() override { setFixedCurrentDateTime(std::nullopt); }
 
     // A use of A01 checked out at `end` with `colas` colas (none: a
     // checkout without goods) and a time fee of 60 yuan.
@@ -62,19 +60,16 @@ TEST_F(LedgerBooks, AnEmptyLedgerGivesEmptyBooks)
 }
 
 // A period takes what was settled from its first moment up to, not
-// including, the first moment of the next: a checkout's goods by its end,
-// a counter sale's by when it was sold; a checkout without goods adds
-// nothing.
+// including, the first moment of the next: a checkout's goods by its end; a
+// checkout without goods adds nothing.
 TEST_F(LedgerBooks, APeriodTakesTheGoodsSettledWithinItsDays)
 {
     checkOut(at(2025, 6, 30, 23, 59, 59), 1);
     checkOut(at(2025, 7, 1, 0, 0, 0), 2);
+    checkOut(at(2025, 7, 15, 12, 0, 0), 5);
     checkOut(at(2025, 7, 20, 18, 0, 0), 0);
     checkOut(at(2025, 7, 31, 23, 59, 59), 3);
     checkOut(at(2025, 8, 1, 0, 0, 0), 4);
-    setFixedCurrentDateTime(*dateTimeFromFields({2025, 7, 15, 12, 0, 0}));
-    Settlement sale;
-    ASSERT_TRUE(m_ledger->sellAtCounter({{m_cola, 5}}, PaymentMethod::Alipay, sale));
 
     struct Row {
         BooksPeriod period;
@@ -94,6 +89,7 @@ TEST_F(LedgerBooks, APeriodTakesTheGoodsSettledWithinItsDays)
         {{BooksPeriod::Kind::Year, {2024, 0, 0}}, 0, 0, 0},
     };
     for (const Row &row : rows) {
+        SCOPED_TRACE(row.goods);
         const GoodsBooks read = books(row.period);
         const CalendarDay &d = row.period.start;
         const std::string name = std::to_string(d.year) + "-" + std::to_string(d.month) + "-" + std::to_string(d.day);
@@ -103,4 +99,21 @@ TEST_F(LedgerBooks, APeriodTakesTheGoodsSettledWithinItsDays)
     }
     EXPECT_EQ(books({BooksPeriod::Kind::Year, {2025, 0, 0}}).byMonth,
               (QList<DayGoods>{{{2025, 6, 0}, 500}, {{2025, 7, 0}, 5000}, {{2025, 8, 0}, 2000}}));
+}
+
+// A counter sale counts by when it was sold, in the books of that day like
+// a checkout's goods.
+TEST_F(LedgerBooks, ACounterSaleCountsOnTheDayItWasSold)
+{
+    Settlement sale;
+    ASSERT_TRUE(m_ledger->sellAtCounter({{m_cola, 3}}, PaymentMethod::Alipay, sale));
+    const QDate day = sale.settledAt.date();
+    checkOut(QDateTime(day, QTime(0, 0)).addMSecs(-1), 1);  // the day before
+
+    const GoodsBooks read = books({BooksPeriod::Kind::Day, {day.year(), day.month(), day.day()}});
+
+    EXPECT_EQ(read.total, 1500);
+    EXPECT_EQ(read.byDay, (QList<DayGoods>{{{day.year(), day.month(), day.day()}, 1500}}));
+    ASSERT_EQ(read.sold.size(), 1);
+    EXPECT_EQ(read.sold.first().quantity, 3);
 }

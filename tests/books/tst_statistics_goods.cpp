@@ -9,6 +9,7 @@
 
 #include <QAbstractBarSeries>
 #include <QAbstractItemModelTester>
+#include <QAbstractScrollArea>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -46,12 +47,26 @@ QStringList titlesOf(const QAbstractItemModel *model)
     return titles;
 }
 
-// What an operator sees of the window: every widget with its place and
-// text, the tables' titles and rows, the chart's series and bars.
-QStringList whatTheWindowShows(QWidget *window)
+// Whether the widget is a part of a table or chart (a scroll bar, a header),
+// which Qt makes and names as it sees fit.
+bool insideAScrollArea(const QWidget *widget, const QWidget *window)
 {
-    QStringList shown;
+    for (const QWidget *parent = widget->parentWidget(); parent && parent != window; parent = parent->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea *>(parent))
+            return true;
+    }
+    return false;
+}
+
+// What the window tells an operator: every widget of its own with its kind,
+// name, visibility and text, the tables' titles and rows, the chart's title,
+// legend, series and bars.
+QStringList whatTheWindowSays(QWidget *window)
+{
+    QStringList said;
     for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (insideAScrollArea(widget, window))
+            continue;
         QString text;
         if (auto *label = qobject_cast<QLabel *>(widget))
             text = label->text();
@@ -59,33 +74,37 @@ QStringList whatTheWindowShows(QWidget *window)
             text = button->text();
         else if (auto *chooser = qobject_cast<QComboBox *>(widget))
             text = chooser->currentText() + QStringLiteral(" of %1").arg(chooser->count());
-        const QRect place(widget->mapTo(window, QPoint()), widget->size());
-        shown.append(QStringLiteral("%1 %2 %3,%4 %5x%6 %7 %8")
-                             .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
-                             .arg(place.x())
-                             .arg(place.y())
-                             .arg(place.width())
-                             .arg(place.height())
-                             .arg(widget->isVisible())
-                             .arg(text));
+        said.append(QStringLiteral("%1 %2 %3 %4")
+                            .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
+                            .arg(widget->isVisible())
+                            .arg(text));
         if (auto *table = qobject_cast<QTableView *>(widget)) {
-            shown.append(titlesOf(table->model()).join(u'|'));
+            said.append(titlesOf(table->model()).join(u'|'));
             for (const QStringList &row : rowsOf(table->model()))
-                shown.append(row.join(u'|'));
+                said.append(row.join(u'|'));
         }
     }
     QChart *chart = window->findChild<QChartView *>(QStringLiteral("chartView"))->chart();
-    shown.append(chart->title() + QStringLiteral(" legend %1").arg(chart->legend()->isVisible()));
+    said.append(chart->title() + QStringLiteral(" legend %1").arg(chart->legend()->isVisible()));
     for (QAbstractSeries *series : chart->series()) {
-        shown.append(QString::fromLatin1(series->metaObject()->className()));
+        said.append(QString::fromLatin1(series->metaObject()->className()));
         for (QBarSet *bars : static_cast<QAbstractBarSeries *>(series)->barSets()) {
             QStringList values;
             for (int bar = 0; bar < bars->count(); ++bar)
                 values.append(QString::number(bars->at(bar)));
-            shown.append(bars->label() + u':' + values.join(u','));
+            said.append(bars->label() + u':' + values.join(u','));
         }
     }
-    return shown;
+    return said;
+}
+
+// Where every widget of the window is.
+QList<QRect> placesIn(QWidget *window)
+{
+    QList<QRect> places;
+    for (QWidget *widget : window->findChildren<QWidget *>())
+        places.append(QRect(widget->mapTo(window, QPoint()), widget->size()));
+    return places;
 }
 
 // The CSV file the export button writes.
@@ -125,7 +144,7 @@ private slots:
 
 private:
     std::unique_ptr<QWidget> open(LedgerAccess *ledgers);
-    void fillLedger(Ledger &ledger);
+    void fillLedger(Ledger &ledger, QDate &saleDay);
 
     std::unique_ptr<TestStorage> m_storage;
 };
@@ -160,12 +179,15 @@ std::unique_ptr<QWidget> TestStatisticsGoods::open(LedgerAccess *ledgers)
     if (!QTest::qWaitForWindowExposed(window.get()) || !QTest::qWaitFor([&] { return shown.count() == 1; })
         || !QTest::qWaitFor([&] { return listed.count() == 1; }))
         window.reset();
+    // The busy bar has gone: its room goes back to the status line.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     return window;
 }
 
-// July: A01's checkout of 4 July (19:25:40) with two colas and crisps, water
-// sold over the counter on 10 July, a cola over the counter on 1 August.
-void TestStatisticsGoods::fillLedger(Ledger &ledger)
+// A01's checkout of 4 July (19:25:40) with two colas and crisps, A02's of
+// 1 August (03:00:00) with a water, and five waters sold over the counter
+// now, on `saleDay`.
+void TestStatisticsGoods::fillLedger(Ledger &ledger, QDate &saleDay)
 {
     std::int64_t cola = 0;
     std::int64_t crisps = 0;
@@ -174,17 +196,20 @@ void TestStatisticsGoods::fillLedger(Ledger &ledger)
     QVERIFY(ledger.addGood(Good{0, QStringLiteral("薯片"), 850, {}, {}, false}, crisps));
     QVERIFY(ledger.addGood(Good{0, QStringLiteral("矿泉水"), 300, {}, {}, false}, water));
 
-    const UseKey use{QStringLiteral("A01"), QStringLiteral("2025/07/04 14:03:09")};
-    QVERIFY(ledger.addToUse(use, {{cola, 2}, {crisps, 1}}));
-    QVERIFY(ledger.prepareCheckout(use, qMoment(2025, 7, 4, 19, 25, 40), 10000, PaymentMethod::Cash));
-    Settlement settled;
-    QVERIFY(ledger.settleCheckout(use, settled));
-
-    setFixedCurrentDateTime(moment(2025, 7, 10, 15, 0, 0));
-    QVERIFY(ledger.sellAtCounter({{water, 5}}, PaymentMethod::WeChat, settled));
-    setFixedCurrentDateTime(moment(2025, 8, 1, 9, 0, 0));
-    QVERIFY(ledger.sellAtCounter({{cola, 1}}, PaymentMethod::Cash, settled));
-    setFixedCurrentDateTime(moment(2025, 8, 1, 10, 0, 0));
+    const auto checkOut = [&](const UseKey &use, const QList<GoodsPick> &picks, const QDateTime &end, Fen timeFee) {
+        Settlement settled;
+        return ledger.addToUse(use, picks) && ledger.prepareCheckout(use, end, timeFee, PaymentMethod::Cash)
+               && ledger.settleCheckout(use, settled);
+    };
+    QVERIFY(checkOut({QStringLiteral("A01"), QStringLiteral("2025/07/04 14:03:09")}, {{cola, 2}, {crisps, 1}},
+                     qMoment(2025, 7, 4, 19, 25, 40), 10000));
+    QVERIFY(checkOut({QStringLiteral("A02"), QStringLiteral("2025/07/31 22:00:00")}, {{water, 1}},
+                     qMoment(2025, 8, 1, 3, 0, 0), 9000));
+    Settlement sale;
+    QVERIFY(ledger.sellAtCounter({{water, 5}}, PaymentMethod::WeChat, sale));
+    saleDay = sale.settledAt.date();
+    // The books of 2025 below hold no counter sale.
+    QVERIFY(saleDay.year() != 2025);
 }
 
 // A venue that never sold goods: the window the composer makes shows and
@@ -198,7 +223,12 @@ void TestStatisticsGoods::withoutALedgerTheWindowIsTheTimeFeesAloneAndMakesNoLed
     const std::unique_ptr<QWidget> withAccess = open(&ledgers);
     QVERIFY(timeOnly && withAccess);
 
-    QCOMPARE(whatTheWindowShows(withAccess.get()), whatTheWindowShows(timeOnly.get()));
+    // books/statistics-202507-said.txt: what the window said of July before
+    // the books knew of goods.
+    const QStringList before = QString::fromUtf8(fixtureBytes("books/statistics-202507-said.txt")).trimmed().split(u'\n');
+    QCOMPARE(whatTheWindowSays(withAccess.get()), before);
+    QCOMPARE(whatTheWindowSays(timeOnly.get()), before);
+    QCOMPARE(placesIn(withAccess.get()), placesIn(timeOnly.get()));
     QVERIFY(!withAccess->findChild<QTableView *>(QStringLiteral("goodsTable")));
     const QByteArray exported = exportedFile(withAccess.get());
     QCOMPARE(exported, exportedFile(timeOnly.get()));
@@ -214,7 +244,8 @@ void TestStatisticsGoods::goodsAreSplitFromTheTimeFeesInTheFiguresTablesChartAnd
     Result failure = Result::success();
     Ledger *ledger = ledgers.opened(failure);
     QVERIFY2(ledger, qPrintable(failure.message()));
-    fillLedger(*ledger);
+    QDate saleDay;
+    fillLedger(*ledger, saleDay);
     if (QTest::currentTestFailed())
         return;
 
@@ -227,24 +258,21 @@ void TestStatisticsGoods::goodsAreSplitFromTheTimeFeesInTheFiguresTablesChartAnd
         return window->findChild<QTableView *>(QString::fromLatin1(name))->model();
     };
 
-    // The history's figures as they were, the split under them.
+    // July: the history's figures as they were, the split under them.
     QCOMPARE(figure("revenueValue"), QStringLiteral("460 元"));
     QCOMPARE(figure("averageValue"), QStringLiteral("92.00 元"));
     QCOMPARE(figure("timeFeesValue"), QStringLiteral("460 元"));
-    QCOMPARE(figure("goodsValue"), QStringLiteral("33.50 元"));
-    QCOMPARE(figure("allTakingsValue"), QStringLiteral("493.50 元"));
+    QCOMPARE(figure("goodsValue"), QStringLiteral("18.50 元"));
+    QCOMPARE(figure("allTakingsValue"), QStringLiteral("478.50 元"));
     QCOMPARE(figure("statusLabel"), QStringLiteral("2 行无法统计"));
 
-    // A day of counter sales alone has its row.
     QCOMPARE(titlesOf(table("periodTable")), strings({"日期", "结账次数", "台费", "商品", "合计"}));
     QCOMPARE(rowsOf(table("periodTable")),
              (QList<QStringList>{strings({"2025/07/04", "2", "170 元", "18.50 元", "188.50 元"}),
-                                 strings({"2025/07/05", "3", "290 元", "0.00 元", "290.00 元"}),
-                                 strings({"2025/07/10", "0", "0 元", "15.00 元", "15.00 元"})}));
+                                 strings({"2025/07/05", "3", "290 元", "0.00 元", "290.00 元"})}));
     QCOMPARE(titlesOf(table("goodsTable")), strings({"商品名称", "数量", "销售额"}));
     QCOMPARE(rowsOf(table("goodsTable")),
-             (QList<QStringList>{strings({"矿泉水", "5", "15.00 元"}), strings({"可乐", "2", "10.00 元"}),
-                                 strings({"薯片", "1", "8.50 元"})}));
+             (QList<QStringList>{strings({"可乐", "2", "10.00 元"}), strings({"薯片", "1", "8.50 元"})}));
     QVERIFY(window->findChild<QTableView *>(QStringLiteral("goodsTable"))->isVisible());
 
     // Each day's bar stacks its time fees and its goods.
@@ -258,7 +286,7 @@ void TestStatisticsGoods::goodsAreSplitFromTheTimeFeesInTheFiguresTablesChartAnd
     QBarSet *goods = series->barSets().at(1);
     QCOMPARE(QStringList({time->label(), goods->label()}), strings({"台费", "商品"}));
     QCOMPARE(goods->count(), 31);
-    QCOMPARE(QList<qreal>({time->at(3), goods->at(3), time->at(9), goods->at(9)}), QList<qreal>({170, 18.5, 0, 15}));
+    QCOMPARE(QList<qreal>({time->at(3), goods->at(3), time->at(4), goods->at(4)}), QList<qreal>({170, 18.5, 290, 0}));
     QVERIFY(chart->legend()->isVisible());
     emit goods->hovered(true, 3);
     QTRY_VERIFY(QToolTip::isVisible());
@@ -269,7 +297,6 @@ void TestStatisticsGoods::goodsAreSplitFromTheTimeFeesInTheFiguresTablesChartAnd
                                 "日期,结账次数,台费(元),商品(元),合计(元)\r\n"
                                 "2025/07/04,2,170,18.50,188.50\r\n"
                                 "2025/07/05,3,290,0.00,290.00\r\n"
-                                "2025/07/10,0,0,15.00,15.00\r\n"
                                 "\r\n"
                                 "项目名称,结账次数,使用时长(小时),营业额(元),占比(%)\r\n"
                                 "A01,2,11.46,220,47.8\r\n"
@@ -278,21 +305,32 @@ void TestStatisticsGoods::goodsAreSplitFromTheTimeFeesInTheFiguresTablesChartAnd
                                 "包间@2,1,1.00,50,10.9\r\n"
                                 "\r\n"
                                 "商品名称,数量,销售额(元)\r\n"
-                                "矿泉水,5,15.00\r\n"
                                 "可乐,2,10.00\r\n"
                                 "薯片,1,8.50\r\n";
     QCOMPARE(exportedFile(window.get()), expected);
 
-    // The year by month: August has the cola sold over the counter.
-    auto *chooser = window->findChild<QComboBox *>(QStringLiteral("periodChooser"));
-    QSignalSpy shown(window.get(), SIGNAL(booksShown()));
-    chooser->setCurrentIndex(chooser->findText(QStringLiteral("2025年")));
+    // The year by month: August has A02's water.
+    auto *statistics = qobject_cast<StatisticsWindow *>(window.get());
+    QVERIFY(statistics);
+    QSignalSpy shown(statistics, &StatisticsWindow::booksShown);
+    statistics->showPeriod({BooksPeriod::Kind::Year, {2025, 0, 0}});
     QTRY_COMPARE(shown.count(), 1);
     QCOMPARE(rowsOf(table("periodTable")),
              (QList<QStringList>{strings({"2025/06", "1", "80 元", "0.00 元", "80.00 元"}),
-                                 strings({"2025/07", "5", "460 元", "33.50 元", "493.50 元"}),
-                                 strings({"2025/08", "1", "90 元", "5.00 元", "95.00 元"})}));
-    QCOMPARE(figure("allTakingsValue"), QStringLiteral("668.50 元"));
+                                 strings({"2025/07", "5", "460 元", "18.50 元", "478.50 元"}),
+                                 strings({"2025/08", "1", "90 元", "3.00 元", "93.00 元"})}));
+    QCOMPARE(figure("allTakingsValue"), QStringLiteral("651.50 元"));
+
+    // A day of counter sales alone has its takings, not the note of a period
+    // without checkouts.
+    statistics->showPeriod({BooksPeriod::Kind::Day, {saleDay.year(), saleDay.month(), saleDay.day()}});
+    QTRY_COMPARE(shown.count(), 2);
+    QCOMPARE(figure("checkoutsValue"), QStringLiteral("0"));
+    QCOMPARE(figure("goodsValue"), QStringLiteral("15.00 元"));
+    QCOMPARE(figure("allTakingsValue"), QStringLiteral("15.00 元"));
+    QCOMPARE(rowsOf(table("periodTable")).value(0).mid(1), strings({"0", "0 元", "15.00 元", "15.00 元"}));
+    QCOMPARE(rowsOf(table("goodsTable")), QList<QStringList>{strings({"矿泉水", "5", "15.00 元"})});
+    QVERIFY(!window->findChild<QLabel *>(QStringLiteral("emptyNote"))->isVisible());
 }
 
 QTEST_MAIN(TestStatisticsGoods)
