@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 #include <QVariant>
 
 #include <initializer_list>
@@ -53,6 +54,14 @@ qlonglong msOf(const QDateTime &moment)
 QDateTime momentOf(const QVariant &ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms.toLongLong());
+}
+
+// The same in the zone given: a read of many rows converts through one zone
+// object instead of asking the C library's local time for each row (which
+// looks at the zone file every time).
+QDateTime momentOf(const QVariant &ms, const QTimeZone &zone)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms.toLongLong(), zone);
 }
 
 QString quoted(const QString &name)
@@ -138,13 +147,13 @@ Shift shiftOf(const QSqlQuery &row)
     return shift;
 }
 
-Settlement settlementOf(const QSqlQuery &row)
+Settlement settlementOf(const QSqlQuery &row, const QTimeZone &zone)
 {
     Settlement settlement;
     settlement.id = row.value(0).toLongLong();
     if (!row.value(1).isNull())
         settlement.use = UseKey{row.value(1).toString(), row.value(2).toString()};
-    settlement.settledAt = momentOf(row.value(3));
+    settlement.settledAt = momentOf(row.value(3), zone);
     settlement.timeFee = row.value(4).toLongLong();
     settlement.goods = row.value(5).toLongLong();
     settlement.payment = static_cast<PaymentMethod>(row.value(6).toInt());
@@ -224,6 +233,10 @@ struct LedgerConnection {
                const QString &doing) const
     {
         query = QSqlQuery(database());
+        // Every read goes through its rows once: SQLite keeps no cache of
+        // them then. (PostgreSQL's driver would fetch row by row, and lose
+        // the rest when the next statement runs before the last row is read.)
+        query.setForwardOnly(sqlite);
         if (!query.prepare(statement))
             return failure(doing, query.lastError().text());
         for (const QVariant &value : values)
@@ -568,12 +581,18 @@ Result takePicks(const LedgerConnection &d, const QList<GoodsPick> &picks, QList
     }
     const QString doing = QStringLiteral("扣减库存");
     for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-        if (!goods.value(it.key()).stock)
+        const Good &good = goods[it.key()];
+        if (!good.stock)
             continue;
-        if (Result taken = d.run(QStringLiteral("UPDATE ledger_goods SET stock = stock - ? WHERE id = ?"),
-                                 {qlonglong(it.value()), qlonglong(it.key())}, doing);
-            !taken)
-            return taken;
+        // Taken only while enough is left: another desk may have sold some
+        // since the read above.
+        QSqlQuery taken;
+        if (Result done = d.run(taken, QStringLiteral("UPDATE ledger_goods SET stock = stock - ? WHERE id = ? AND stock >= ?"),
+                                {qlonglong(it.value()), qlonglong(it.key()), qlonglong(it.value())}, doing);
+            !done)
+            return done;
+        if (taken.numRowsAffected() != 1)
+            return Result::failure(goodLabel(good.name) + QStringLiteral("库存不足：刚被其他电脑售出。"));
     }
     QList<GoodsLine> made;
     for (const GoodsPick &pick : picks) {
@@ -721,8 +740,21 @@ Result readSettlements(const LedgerConnection &d, const QString &condition, std:
         return read;
     QList<Settlement> found;
     QHash<std::int64_t, qsizetype> indexOf;
+    // A shift or a month has thousands: counted first, so that neither list
+    // grows by copying its settlements again and again.
+    QSqlQuery count;
+    if (Result counted = d.run(count, QStringLiteral("SELECT count(*) FROM ledger_settlements s WHERE %1").arg(condition),
+                               values, doing);
+        !counted)
+        return counted;
+    if (count.next()) {
+        found.reserve(count.value(0).toLongLong());
+        indexOf.reserve(count.value(0).toLongLong());
+    }
+    count.finish();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
     while (query.next()) {
-        found.append(settlementOf(query));
+        found.append(settlementOf(query, zone));
         indexOf.insert(found.constLast().id, found.size() - 1);
     }
     // The lines of them all in one read, however many there are.

@@ -5,6 +5,8 @@
 #include "foundation/stored_texts.h"
 #include "history/bill_text_reading.h"
 #include "ledger/shift_report.h"
+#include "history/recorded_uses.h"
+#include "store/files_store.h"
 #include "store/store.h"
 
 #include <QSet>
@@ -53,16 +55,41 @@ QString goodsNotYetSettled(const Result &failure)
     return QStringLiteral("账单已记录，但商品未能记入账本：%1\n下次启动程序时会自动补记。").arg(failure.message());
 }
 
-// The uses that have a record among the store's months, read once for all
-// the uses asked about, newest month first.
-QSet<QPair<QByteArray, QByteArray>> recordedAmong(Store &store, const QList<UseKey> &uses, Result &failure)
+using UseBytes = QPair<QByteArray, QByteArray>;  // item name and start text, GBK
+
+// The files store's uses: looked for in the month files that can hold their
+// records, as its own checkout and recovery look (recorded_uses.h).
+QSet<UseBytes> recordedInFiles(const FilesStore &store, const QSet<UseBytes> &wanted)
 {
-    QSet<QPair<QByteArray, QByteArray>> wanted;
+    QList<std::pair<QByteArray, QByteArray>> uses;
+    QList<QByteArray> starts;
+    for (const UseBytes &use : wanted) {
+        uses.append({use.first, use.second});
+        starts.append(use.second);
+    }
+    const QList<bool> recorded =
+        RecordedUses::read(historyFilesOfUses(store.historyPath(), starts)).recorded(uses);
+    QSet<UseBytes> found;
+    for (qsizetype i = 0; i < uses.size(); ++i) {
+        if (recorded[i])
+            found.insert({uses[i].first, uses[i].second});
+    }
+    return found;
+}
+
+// The uses that have a record among the store's months, read once for all
+// the uses asked about: for the files store where its own look-up looks,
+// for another store every month, newest first.
+QSet<UseBytes> recordedAmong(Store &store, const QList<UseKey> &uses, Result &failure)
+{
+    QSet<UseBytes> wanted;
     for (const UseKey &use : uses)
         wanted.insert({unicodeToGbk(use.itemName), unicodeToGbk(use.startTime)});
-    QSet<QPair<QByteArray, QByteArray>> found;
+    QSet<UseBytes> found;
     if (wanted.isEmpty())
         return found;
+    if (const auto *files = dynamic_cast<const FilesStore *>(&store))
+        return recordedInFiles(*files, wanted);
     QList<QByteArray> months = store.historyMonths();
     std::reverse(months.begin(), months.end());
     for (const QByteArray &month : std::as_const(months)) {
@@ -74,7 +101,7 @@ QSet<QPair<QByteArray, QByteArray>> recordedAmong(Store &store, const QList<UseK
         for (const QList<QByteArray> &fields : readHistoryBytes(content).records) {
             if (fields.size() < 2)
                 continue;
-            const QPair<QByteArray, QByteArray> use{fields[HistoryRecord::ItemName], fields[HistoryRecord::StartTime]};
+            const UseBytes use{fields[HistoryRecord::ItemName], fields[HistoryRecord::StartTime]};
             if (wanted.contains(use))
                 found.insert(use);
         }
@@ -195,7 +222,7 @@ TillRecovery recoverTill(Store &store, Ledger &ledger)
     QList<UseKey> asked = checkouts;
     for (const auto &move : std::as_const(moves))
         asked.append(move.second);
-    const QSet<QPair<QByteArray, QByteArray>> recorded = recordedAmong(store, asked, recovery.result);
+    const QSet<UseBytes> recorded = recordedAmong(store, asked, recovery.result);
     if (!recovery.result)
         return recovery;
     const auto hasRecord = [&](const UseKey &use) {

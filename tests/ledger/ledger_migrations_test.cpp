@@ -5,12 +5,17 @@
 #include "database/schema_migrations.h"
 #include "ledger/ledger.h"
 #include "ledger/ledger_migrations.h"
+#include "tests/support/test_database.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -105,6 +110,37 @@ TEST_F(LedgerMigrations, AFileOfANewerVersionIsRefusedUntouched)
     EXPECT_EQ(version(), newer);
 }
 
+// Two programs on one ledger file: a call waits for the other's transaction
+// instead of failing.
+TEST_F(LedgerMigrations, ACallWaitsWhileAnotherProgramWritesTheFile)
+{
+    std::unique_ptr<Ledger> ledger;
+    ASSERT_TRUE(Ledger::openFile(path(), ledger).ok());
+    std::promise<void> locked;
+    std::thread other([&] {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            db.setDatabaseName(path());
+            db.open();
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            query.exec(QStringLiteral("INSERT INTO ledger_goods (name, price) VALUES ('茶', 300)"));
+            locked.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            query.exec(QStringLiteral("COMMIT"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    });
+    locked.get_future().wait();
+    std::int64_t id = 0;
+    const Result added = ledger->addGood(Good{0, QStringLiteral("可乐"), 500, {}, {}, false}, id);
+    other.join();
+    EXPECT_TRUE(added.ok()) << added.message().toStdString();
+    QList<Good> goods;
+    ASSERT_TRUE(ledger->listGoods(goods).ok());
+    EXPECT_EQ(goods.size(), 2);
+}
+
 TEST_F(LedgerMigrations, AFileThatIsNoDatabaseIsRefusedWithAMessage)
 {
     QFile file(path());
@@ -115,6 +151,37 @@ TEST_F(LedgerMigrations, AFileThatIsNoDatabaseIsRefusedWithAMessage)
     const Result opened = Ledger::openFile(path(), ledger);
     EXPECT_FALSE(opened.ok());
     EXPECT_TRUE(opened.message().contains(QStringLiteral("账本"))) << opened.message().toStdString();
+}
+
+// In the shared database the ledger's tables keep a version of their own,
+// apart from the store's, and a newer one is refused the same way.
+TEST(LedgerInTheSharedDatabase, KeepsItsOwnVersionBesideTheStoresAndRefusesANewerOne)
+{
+    if (const QString missing = testServerMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    ScratchDatabase scratch;
+    QSqlDatabase db = scratch.connection();
+    ASSERT_TRUE(migrateSchema(db).ok());
+    {
+        std::unique_ptr<Ledger> ledger;
+        const Result opened = Ledger::openDatabase(scratch.uri(), ledger);
+        ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
+    }
+    int storeVersion = 0;
+    int ledgerVersion = 0;
+    ASSERT_TRUE(readSchemaVersion(db, storeVersion).ok());
+    ASSERT_TRUE(readSchemaVersion(db, QLatin1String(kLedgerVersionTable), ledgerVersion).ok());
+    EXPECT_EQ(storeVersion, currentSchemaVersion());
+    EXPECT_EQ(ledgerVersion, currentLedgerVersion());
+
+    scratch.exec(QStringLiteral("INSERT INTO %1 (version) VALUES (%2)")
+                     .arg(QLatin1String(kLedgerVersionTable))
+                     .arg(currentLedgerVersion() + 1));
+    std::unique_ptr<Ledger> ledger;
+    const Result refused = Ledger::openDatabase(scratch.uri(), ledger);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("升级"))) << refused.message().toStdString();
+    ASSERT_TRUE(migrateSchema(db).ok());  // the store's tables are not held back by it
 }
 
 TEST(LedgerAccess, MakesNoFileUntilTheLedgerIsFirstNeeded)

@@ -235,6 +235,23 @@ TEST_F(TillTest, EveryCrashPointOfACheckoutIsResolvedAtTheStart)
     }
 }
 
+// A store other than the files (the shared database's) is searched through
+// the months it lists, here the same files seen through another class.
+TEST_F(TillTest, AnotherKindOfStoreIsSearchedThroughItsMonths)
+{
+    InterruptedStore other(store());
+    const UseKey unrecorded{QStringLiteral("A01"), QStringLiteral("2025/07/04 09:00:00")};
+    ASSERT_TRUE(ledger().prepareCheckout(use(), QDateTime::currentDateTime(), 10000, PaymentMethod::Cash).ok());
+    ASSERT_EQ(store().checkOut(seen(), exampleHistoryRecord()).step, CheckoutStep::Done);
+    ASSERT_TRUE(ledger().prepareCheckout(unrecorded, QDateTime::currentDateTime(), 100, PaymentMethod::Cash).ok());
+    const TillRecovery recovery = recoverTill(other, ledger());
+    ASSERT_TRUE(recovery.result.ok()) << recovery.result.message().toStdString();
+    EXPECT_EQ(recovery.checkoutsSettled, 1);
+    EXPECT_EQ(recovery.checkoutsDropped, 1);
+    EXPECT_EQ(settlementsCount(), 1);
+    EXPECT_EQ(colaAccountedFor(), 10);
+}
+
 TEST_F(TillTest, APendingCheckoutDroppedByAnotherCopysStartIsNotedAgainWhenTheStoreChecksOut)
 {
     InterruptedStore interrupted(store());
