@@ -14,6 +14,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLegend>
@@ -105,6 +106,17 @@ QList<QRect> placesIn(QWidget *window)
     for (QWidget *widget : window->findChildren<QWidget *>())
         places.append(QRect(widget->mapTo(window, QPoint()), widget->size()));
     return places;
+}
+
+// With KORAVEL_SCREENSHOT_DIR set, saves the window there under the name.
+void saveScreenshot(QWidget *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KORAVEL_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QVERIFY(QDir().mkpath(folder));
+    QTest::qWait(200);  // the chart lays out its axes in later events
+    QVERIFY(window->grab().save(folder + QLatin1Char('/') + name));
 }
 
 // The CSV file the export button writes.
@@ -292,6 +304,8 @@ void TestStatisticsGoods::goodsAreSplitFromTheTimeFeesInTheFiguresTablesChartAnd
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), QStringLiteral("7月4日：台费 170 元，商品 18.50 元，结账 2 次"));
     emit goods->hovered(false, 3);
+
+    saveScreenshot(window.get(), QStringLiteral("statistics-goods.png"));
 
     const QByteArray expected = "\xef\xbb\xbf"
                                 "日期,结账次数,台费(元),商品(元),合计(元)\r\n"
