@@ -1,5 +1,7 @@
 #include "books/goods_books.h"
 
+#include "ledger/shift_report.h"
+
 #include <QDate>
 #include <QHash>
 
@@ -17,15 +19,17 @@ bool addFen(Fen &sum, Fen amount)
     return true;
 }
 
-CalendarDay calendarDayOf(const QDateTime &moment)
+CalendarDay dayOf(const QDateTime &moment, int dayStartHour)
 {
-    const QDate date = moment.toLocalTime().date();
+    const QDate date = businessDayOf(moment.toLocalTime(), dayStartHour);
     return CalendarDay{date.year(), date.month(), date.day()};
 }
 
-QDateTime startOfDay(int year, int month, int day)
+// The first moment of the day: its start hour (where a clock change skips
+// it, the moment after the gap; startOfDay finds it for midnight).
+QDateTime startOf(QDate day, int dayStartHour)
 {
-    return QDate(year, month, day).startOfDay();
+    return dayStartHour == 0 ? day.startOfDay() : QDateTime(day, QTime(dayStartHour, 0));
 }
 
 // Adds the amount to the row of `when`, made (in order) when there is none.
@@ -72,24 +76,29 @@ void addLines(QList<GoodsSold> &sold, QHash<QString, qsizetype> &rows, const QLi
 
 } // namespace
 
-std::pair<QDateTime, QDateTime> periodSpan(const BooksPeriod &period)
+std::pair<QDateTime, QDateTime> periodSpan(const BooksPeriod &period, int dayStartHour)
 {
     const CalendarDay &d = period.start;
+    QDate first;
+    QDate next;
     switch (period.kind) {
     case BooksPeriod::Kind::Year:
-        return {startOfDay(d.year, 1, 1), startOfDay(d.year + 1, 1, 1)};
-    case BooksPeriod::Kind::Month: {
-        const QDate first(d.year, d.month, 1);
-        return {first.startOfDay(), first.addMonths(1).startOfDay()};
-    }
+        first = QDate(d.year, 1, 1);
+        next = first.addYears(1);
+        break;
+    case BooksPeriod::Kind::Month:
+        first = QDate(d.year, d.month, 1);
+        next = first.addMonths(1);
+        break;
     case BooksPeriod::Kind::Day:
+        first = QDate(d.year, d.month, d.day);
+        next = first.addDays(1);
         break;
     }
-    const QDate day(d.year, d.month, d.day);
-    return {day.startOfDay(), day.addDays(1).startOfDay()};
+    return {startOf(first, dayStartHour), startOf(next, dayStartHour)};
 }
 
-GoodsBooks goodsBooksOf(const QList<Settlement> &settlements)
+GoodsBooks goodsBooksOf(const QList<Settlement> &settlements, int dayStartHour)
 {
     GoodsBooks books;
     QHash<QString, qsizetype> soldRows;
@@ -102,7 +111,7 @@ GoodsBooks goodsBooksOf(const QList<Settlement> &settlements)
             ++books.settlementsLeftOut;
             continue;
         }
-        const CalendarDay day = calendarDayOf(settlement.settledAt);
+        const CalendarDay day = dayOf(settlement.settledAt, dayStartHour);
         books.total += settlement.goods;
         addToRow(books.byDay, day, settlement.goods);
         addToRow(books.byMonth, CalendarDay{day.year, day.month, 0}, settlement.goods);

@@ -14,8 +14,10 @@
 
 // The goods side of the books: the goods the ledger settled in a period,
 // beside the time fees the history records hold. A settlement counts by the
-// calendar day it was settled (a checkout's at its bill's end time, the day
-// its history record counts by; a counter sale's when it was sold). Amounts
+// day it was settled (a checkout's at its bill's end time, the day its
+// history record counts by; a counter sale's when it was sold): with a
+// business day that starts at dayStartHour:00 (1..23) the business day
+// (businessDayOf), at 0 the calendar day. Amounts
 // are integer fen, added in 64 bits; a settlement that would carry a sum out
 // of that range is not added and counts as left out, so a sum is always exact.
 
@@ -33,15 +35,15 @@ struct GoodsBooks {
     std::int64_t settlementsLeftOut = 0;
 };
 
-// The moments a period spans, [from, to), in local time.
-std::pair<QDateTime, QDateTime> periodSpan(const BooksPeriod &period);
+// The moments a period of such days spans, [from, to), in local time.
+std::pair<QDateTime, QDateTime> periodSpan(const BooksPeriod &period, int dayStartHour = 0);
 
 // Adds up the goods of the settlements (all of one period): their goods
 // amounts by day and month, their lines by name as sold.
-GoodsBooks goodsBooksOf(const QList<Settlement> &settlements);
+GoodsBooks goodsBooksOf(const QList<Settlement> &settlements, int dayStartHour = 0);
 
 // The goods books of the period out of the ledger (goods_books_reading.cpp).
-Result readGoodsBooks(Ledger &ledger, const BooksPeriod &period, GoodsBooks &books);
+Result readGoodsBooks(Ledger &ledger, const BooksPeriod &period, int dayStartHour, GoodsBooks &books);
 
 // One row of takings split into the time fees (whole yuan, from the history
 // records) and the goods (fen, from the ledger).
@@ -61,9 +63,11 @@ QList<SplitTakings> splitByMonth(const QList<MonthTakings> &time, const QList<Da
 std::optional<Fen> takingsInFen(std::int64_t timeYuan, Fen goods);
 
 // The goods books as the statistics window gets them, handed in by the
-// composer: leaves `books` nullopt when the venue keeps no ledger (the window
-// then shows the time fees only, as without goods). Called on the GUI thread.
-using GoodsBooksReader = std::function<Result(const BooksPeriod &period, std::optional<GoodsBooks> &books)>;
+// composer, in the window's days: leaves `books` nullopt when the venue keeps
+// no ledger (the window then shows the time fees only, as without goods).
+// Called on the GUI thread.
+using GoodsBooksReader =
+        std::function<Result(const BooksPeriod &period, int dayStartHour, std::optional<GoodsBooks> &books)>;
 
 // The reader over the venue's ledger as `ledgers` reaches it: no books while
 // the ledger does not exist (goods_books_reading.cpp).

@@ -472,7 +472,9 @@ std::optional<GoodsBooks> StatisticsWindow::readGoods(const BooksPeriod &period,
     std::optional<GoodsBooks> goods;
     if (!m_goods)
         return goods;
-    if (Result read = m_goods(period, goods); !read) {
+    // Calendar days, as the history's books count them here.
+    constexpr int kDayStartHour = 0;
+    if (Result read = m_goods(period, kDayStartHour, goods); !read) {
         notes.append(QStringLiteral("商品账目无法读取：%1").arg(read.message()));
         return std::nullopt;
     }

@@ -39,7 +39,7 @@ protected:
     GoodsBooks books(const BooksPeriod &period)
     {
         GoodsBooks read;
-        const Result result = readGoodsBooks(*m_ledger, period, read);
+        const Result result = readGoodsBooks(*m_ledger, period, 0, read);
         EXPECT_TRUE(result) << result.message().toStdString();
         return read;
     }

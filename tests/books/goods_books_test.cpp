@@ -88,6 +88,22 @@ TEST(GoodsBooks, CountsTheGoodsOfCheckoutsAndCounterSalesByDayAndByName)
     EXPECT_EQ(books.settlementsLeftOut, 0);
 }
 
+// With business days that start at 07:00, what is sold in the night counts
+// to the day before, and to its month.
+TEST(GoodsBooks, BusinessDaysTakeTheNightToTheDayBefore)
+{
+    const QList<Settlement> settlements{
+        settlement(at(2025, 8, 1, 6, 59, 59), 0, {line("可乐", 500, 1)}, true),
+        settlement(at(2025, 8, 1, 7, 0, 0), 0, {line("可乐", 500, 2)}, true),
+    };
+
+    const GoodsBooks books = goodsBooksOf(settlements, 7);
+
+    EXPECT_EQ(books.byDay, (QList<DayGoods>{{{2025, 7, 31}, 500}, {{2025, 8, 1}, 1000}}));
+    EXPECT_EQ(books.byMonth, (QList<DayGoods>{{{2025, 7, 0}, 500}, {{2025, 8, 0}, 1000}}));
+    EXPECT_EQ(goodsBooksOf(settlements).byDay, (QList<DayGoods>{{{2025, 8, 1}, 1500}}));
+}
+
 TEST(GoodsBooks, EqualTakingsGoByName)
 {
     const GoodsBooks books = goodsBooksOf({settlement(at(2025, 7, 4), 0, {line("b", 100, 1), line("a", 50, 2)}, true)});
@@ -123,9 +139,14 @@ TEST(GoodsBooks, APeriodSpansItsWholeDaysInLocalTime)
         BooksPeriod period;
         QDateTime from;
         QDateTime to;
+        int dayStartHour = 0;
     };
     const Row rows[] = {
         {{BooksPeriod::Kind::Month, {2025, 7, 0}}, at(2025, 7, 1, 0), at(2025, 8, 1, 0)},
+        // Business days that start at 07:00.
+        {{BooksPeriod::Kind::Month, {2025, 7, 0}}, at(2025, 7, 1, 7), at(2025, 8, 1, 7), 7},
+        {{BooksPeriod::Kind::Day, {2025, 12, 31}}, at(2025, 12, 31, 7), at(2026, 1, 1, 7), 7},
+        {{BooksPeriod::Kind::Year, {2025, 0, 0}}, at(2025, 1, 1, 23), at(2026, 1, 1, 23), 23},
         {{BooksPeriod::Kind::Month, {2025, 12, 0}}, at(2025, 12, 1, 0), at(2026, 1, 1, 0)},
         {{BooksPeriod::Kind::Month, {2024, 2, 0}}, at(2024, 2, 1, 0), at(2024, 3, 1, 0)},
         {{BooksPeriod::Kind::Year, {2025, 0, 0}}, at(2025, 1, 1, 0), at(2026, 1, 1, 0)},
@@ -134,7 +155,7 @@ TEST(GoodsBooks, APeriodSpansItsWholeDaysInLocalTime)
         {{BooksPeriod::Kind::Day, {2024, 2, 29}}, at(2024, 2, 29, 0), at(2024, 3, 1, 0)},
     };
     for (const Row &row : rows) {
-        const auto [from, to] = periodSpan(row.period);
+        const auto [from, to] = periodSpan(row.period, row.dayStartHour);
         EXPECT_EQ(from, row.from) << row.from.toString().toStdString();
         EXPECT_EQ(to, row.to) << row.to.toString().toStdString();
     }
