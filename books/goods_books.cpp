@@ -19,18 +19,39 @@ bool addFen(Fen &sum, Fen amount)
     return true;
 }
 
-CalendarDay dayOf(const QDateTime &moment, int dayStartHour)
-{
-    const QDate date = businessDayOf(moment.toLocalTime(), dayStartHour);
-    return CalendarDay{date.year(), date.month(), date.day()};
-}
-
 // The first moment of the day: its start hour (where a clock change skips
 // it, the moment after the gap; startOfDay finds it for midnight).
 QDateTime startOf(QDate day, int dayStartHour)
 {
     return dayStartHour == 0 ? day.startOfDay() : QDateTime(day, QTime(dayStartHour, 0));
 }
+
+// The day each settlement counts to. Turning a moment into local time costs
+// more than all the rest of the tally, and the settlements come in time
+// order: the day's bounds are worked out once, and a moment within them
+// needs no turning.
+class DayFinder {
+public:
+    explicit DayFinder(int dayStartHour) : m_dayStartHour(dayStartHour) {}
+
+    CalendarDay dayOf(const QDateTime &moment)
+    {
+        const qint64 ms = moment.toMSecsSinceEpoch();
+        if (ms >= m_from && ms < m_to)
+            return m_day;
+        const QDate date = businessDayOf(moment.toLocalTime(), m_dayStartHour);
+        m_day = CalendarDay{date.year(), date.month(), date.day()};
+        m_from = startOf(date, m_dayStartHour).toMSecsSinceEpoch();
+        m_to = startOf(date.addDays(1), m_dayStartHour).toMSecsSinceEpoch();
+        return m_day;
+    }
+
+private:
+    int m_dayStartHour;
+    CalendarDay m_day;
+    qint64 m_from = 0;
+    qint64 m_to = 0;  // empty until the first day
+};
 
 // Adds the amount to the row of `when`, made (in order) when there is none.
 void addToRow(QList<DayGoods> &rows, CalendarDay when, Fen amount)
@@ -102,6 +123,7 @@ GoodsBooks goodsBooksOf(const QList<Settlement> &settlements, int dayStartHour)
 {
     GoodsBooks books;
     QHash<QString, qsizetype> soldRows;
+    DayFinder days(dayStartHour);
     Fen linesTotal = 0;
     std::int64_t quantities = 0;
     for (const Settlement &settlement : settlements) {
@@ -111,7 +133,7 @@ GoodsBooks goodsBooksOf(const QList<Settlement> &settlements, int dayStartHour)
             ++books.settlementsLeftOut;
             continue;
         }
-        const CalendarDay day = dayOf(settlement.settledAt, dayStartHour);
+        const CalendarDay day = days.dayOf(settlement.settledAt);
         books.total += settlement.goods;
         addToRow(books.byDay, day, settlement.goods);
         addToRow(books.byMonth, CalendarDay{day.year, day.month, 0}, settlement.goods);
