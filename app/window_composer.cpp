@@ -6,6 +6,7 @@
 #include "goods/goods_texts.h"
 #include "goods/goods_window.h"
 #include "goods/use_goods_window.h"
+#include "books/goods_books.h"
 #include "items/item_editor_window.h"
 #include "items/switch_window.h"
 #include "ledger/ledger.h"
@@ -71,7 +72,7 @@ public:
 
     QWidget *createHistoryWindow() override
     {
-        return new HistoryWindow(m_store, historyWindowParts(m_store));
+        return new HistoryWindow(m_store, historyWindowParts(m_store, m_goods.ledger));
     }
 
     bool offersShifts() const override { return m_goods.ledger && loadPreferences().shiftsEnabled; }
@@ -185,15 +186,16 @@ ReceiptCommands receiptCommands()
     };
 }
 
-HistoryBooksPanel::StatisticsWindows statisticsWindows(HistorySource &source)
+HistoryBooksPanel::StatisticsWindows statisticsWindows(HistorySource &source, LedgerAccess *ledgers)
 {
+    GoodsBooksReader goods = ledgers ? goodsBooksReader(*ledgers) : GoodsBooksReader();
     return {
-        [&source](QWidget *parent, const std::optional<BooksPeriod> &firstPeriod) -> QWidget * {
+        [&source, goods](QWidget *parent, const std::optional<BooksPeriod> &firstPeriod) -> QWidget * {
             const DeskModule *desk = deskModuleFor(QStringLiteral("无法打开营业统计"),
                                                    QStringLiteral("营业统计"), parent);
             // The hour as saved when the window opens.
             return desk ? desk->createStatisticsWindow(source, parent, firstPeriod,
-                                                       loadPreferences().businessDayStartHour)
+                                                       loadPreferences().businessDayStartHour, goods)
                         : nullptr;
         },
         // Only ever given a window the module made, so the module is there.
@@ -250,13 +252,13 @@ CheckoutTill checkoutTill(LedgerAccess *ledgerAccess)
     return till;
 }
 
-HistoryWindowParts historyWindowParts(HistorySource &source)
+HistoryWindowParts historyWindowParts(HistorySource &source, LedgerAccess *ledgers)
 {
     return {
         [commands = receiptCommands()](QAbstractItemView *table, int recordTextRole) {
             installRecordReceiptMenu(table, recordTextRole, commands);
         },
-        [statistics = statisticsWindows(source)](QTableView *table, QWidget *parent) -> HistoryPanel * {
+        [statistics = statisticsWindows(source, ledgers)](QTableView *table, QWidget *parent) -> HistoryPanel * {
             return new HistoryBooksPanel(table, parent, statistics);
         },
     };

@@ -25,8 +25,8 @@ class Store;
 ReceiptCommands receiptCommands();
 
 // The statistics window over `source`'s months as the history window's books
-// panel opens it.
-HistoryBooksPanel::StatisticsWindows statisticsWindows(HistorySource &source);
+// panel opens it; with the venue's ledger (may be null) also its goods.
+HistoryBooksPanel::StatisticsWindows statisticsWindows(HistorySource &source, LedgerAccess *ledgers = nullptr);
 
 // The checkout's receipt buttons: the bill's receipt, with the goods of the
 // use when it has any.
@@ -42,8 +42,8 @@ std::function<void(QWidget *window, const Settlement &settlement)> saveSettlemen
 CheckoutTill checkoutTill(LedgerAccess *ledgerAccess);
 
 // The history window's receipt menu and books panel, the panel's statistics
-// over `source`'s months.
-HistoryWindowParts historyWindowParts(HistorySource &source);
+// over `source`'s months and the goods of `ledgers` (may be null).
+HistoryWindowParts historyWindowParts(HistorySource &source, LedgerAccess *ledgers = nullptr);
 
 // What the checkout asks when shifts are on (Preferences::shiftsEnabled):
 // true once a shift is open, after opening one in the 开班 window over
@@ -66,8 +66,8 @@ struct GoodsParts {
 
 // The checkout, switch, item editor, settings and history windows, as the
 // main window opens them, each over `store`; with a ledger also the goods,
-// counter sale and add-goods windows and the goods tooltips of the list, and
-// the 交班 window while shifts are on; the checkout, the switch and the end
-// of a use without a bill go through the till of its ledger when there is
-// one. The ledger must outlive the openers.
+// counter sale and add-goods windows and the goods tooltips of the list, the
+// 交班 window while shifts are on and the goods in the books; the checkout,
+// the switch and the end of a use without a bill go through the till of its
+// ledger when there is one. The ledger must outlive the openers.
 std::unique_ptr<MainWindowOpeners> mainWindowOpeners(Store &store, GoodsParts goods = {});

@@ -5,6 +5,7 @@
 #include "books/takings_texts.h"
 #include "foundation/codepage.h"
 #include "foundation/datetime.h"
+#include "ledger/shift_report.h"
 #include "widgets/background_read.h"
 #include "widgets/screen_fit.h"
 #include "widgets/ui_fonts.h"
@@ -25,7 +26,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QLegend>
 #include <QSortFilterProxyModel>
+#include <QStackedBarSeries>
 #include <QStackedLayout>
 #include <QTableView>
 #include <QThread>
@@ -90,9 +93,14 @@ BooksPeriod today(int dayStartHour)
     return BooksPeriod{BooksPeriod::Kind::Day, dayOfMoment(now, dayStartHour)};
 }
 
-QString yuanText(std::int64_t yuan)
+QString wholeYuanText(std::int64_t yuan)
 {
     return QStringLiteral("%1 元").arg(yuan);
+}
+
+QString fenText(std::optional<Fen> fen)
+{
+    return fen ? QStringLiteral("%1 元").arg(yuanText(*fen)) : QStringLiteral("-");
 }
 
 QLabel *figureLabel(QWidget *parent, const char *objectName)
@@ -158,11 +166,57 @@ QString barTip(const QString &when, const Takings &takings)
     return QStringLiteral("%1：%2 元，结账 %3 次").arg(when).arg(takings.revenue).arg(takings.checkouts);
 }
 
+// With goods: "7月4日：台费 170 元，商品 12.50 元，结账 2 次".
+QString splitBarTip(const QString &when, const SplitTakings &takings)
+{
+    return QStringLiteral("%1：台费 %2 元，商品 %3 元，结账 %4 次")
+            .arg(when)
+            .arg(takings.time.revenue)
+            .arg(yuanText(takings.goods))
+            .arg(takings.time.checkouts);
+}
+
+// One bar of the chart: its label under the axis, the period it tells of on
+// hover, and its figures.
+struct ChartBar {
+    QString label;
+    QString when;
+    SplitTakings figures;
+};
+
+SplitTakings figuresOf(const QList<SplitTakings> &rows, CalendarDay when)
+{
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const SplitTakings &row) { return row.when == when; });
+    return found != rows.end() ? *found : SplitTakings{when, {}, 0};
+}
+
+// Every month of a year (every day of a month, the one day of a day) has its
+// bar, one without takings a bar of 0.
+QList<ChartBar> chartBars(const BooksPeriod &period, const QList<SplitTakings> &rows)
+{
+    QList<ChartBar> bars;
+    const CalendarDay &start = period.start;
+    if (period.kind == BooksPeriod::Kind::Year) {
+        for (int month = 1; month <= 12; ++month)
+            bars.append(ChartBar{QStringLiteral("%1月").arg(month), QStringLiteral("%1年%2月").arg(start.year).arg(month),
+                                 figuresOf(rows, CalendarDay{start.year, month, 0})});
+        return bars;
+    }
+    const bool oneDay = period.kind == BooksPeriod::Kind::Day;
+    const int first = oneDay ? start.day : 1;
+    const int last = oneDay ? start.day : QDate(start.year, start.month, 1).daysInMonth();
+    for (int day = first; day <= last; ++day)
+        bars.append(ChartBar{QString::number(day), QStringLiteral("%1月%2日").arg(start.month).arg(day),
+                             figuresOf(rows, CalendarDay{start.year, start.month, day})});
+    return bars;
+}
+
 } // namespace
 
 StatisticsWindow::StatisticsWindow(HistorySource &source, QWidget *parent,
-                                   const std::optional<BooksPeriod> &firstPeriod, int dayStartHour)
-    : QWidget(parent, Qt::Window), m_source(source), m_dayStartHour(dayStartHour)
+                                   const std::optional<BooksPeriod> &firstPeriod, int dayStartHour,
+                                   GoodsBooksReader goods)
+    : QWidget(parent, Qt::Window), m_source(source), m_dayStartHour(dayStartHour), m_goods(std::move(goods))
 {
     buildLayout();
     fillPeriodChooser(firstPeriod);
@@ -234,6 +288,7 @@ void StatisticsWindow::buildLayout()
     auto *tables = new QHBoxLayout;
     tables->addWidget(m_periodTable, 2);
     tables->addWidget(m_itemTable, 3);
+    m_tablesLayout = tables;
 
     m_chart = new QChart;
     m_chart->legend()->hide();
@@ -271,6 +326,7 @@ QWidget *StatisticsWindow::buildTotals()
 {
     auto *totals = new QWidget(this);
     auto *grid = new QGridLayout(totals);
+    m_totalsGrid = grid;
     m_checkouts = figureLabel(totals, "checkoutsValue");
     m_revenue = figureLabel(totals, "revenueValue");
     m_initialFees = figureLabel(totals, "initialFeesValue");
@@ -400,79 +456,145 @@ void StatisticsWindow::computeChosenPeriod()
 void StatisticsWindow::showBooks(const BooksPeriod &period, const Books &books)
 {
     m_shownPeriod = period;
+    QStringList notes;
+    if (books.linesLeftOut > 0)
+        notes.append(QStringLiteral("%1 行无法统计").arg(books.linesLeftOut));
+    const std::optional<GoodsBooks> goods = readGoods(period, notes);
     showTotals(books);
-    if (period.kind == BooksPeriod::Kind::Year)
-        m_periodModel->setMonths(books.byMonth);
-    else
-        m_periodModel->setDays(books.byDay);
     m_itemModel->setItems(books.byItem, books.total.revenue);
-    showChart(period, books);
-    m_statusLabel->setText(books.linesLeftOut > 0
-                                   ? QStringLiteral("%1 行无法统计").arg(books.linesLeftOut)
-                                   : QString());
+    showGoods(period, books, goods);
+    m_statusLabel->setText(notes.join(QStringLiteral("，")));
     m_exportButton->setEnabled(true);
     emit booksShown();
+}
+
+std::optional<GoodsBooks> StatisticsWindow::readGoods(const BooksPeriod &period, QStringList &notes)
+{
+    std::optional<GoodsBooks> goods;
+    if (!m_goods)
+        return goods;
+    // The same business days as the history's books of the window.
+    if (Result read = m_goods(period, m_dayStartHour, goods); !read) {
+        notes.append(QStringLiteral("商品账目无法读取：%1").arg(read.message()));
+        return std::nullopt;
+    }
+    if (goods && goods->settlementsLeftOut > 0)
+        notes.append(QStringLiteral("%1 笔商品无法统计").arg(goods->settlementsLeftOut));
+    return goods;
+}
+
+void StatisticsWindow::showGoods(const BooksPeriod &period, const Books &books,
+                                 const std::optional<GoodsBooks> &goods)
+{
+    const bool byMonth = period.kind == BooksPeriod::Kind::Year;
+    const QList<DayGoods> goodsRows = goods ? (byMonth ? goods->byMonth : goods->byDay) : QList<DayGoods>();
+    const QList<SplitTakings> rows = byMonth ? splitByMonth(books.byMonth, goodsRows) : splitByDay(books.byDay, goodsRows);
+    if (!goods) {
+        if (byMonth)
+            m_periodModel->setMonths(books.byMonth);
+        else
+            m_periodModel->setDays(books.byDay);
+    } else if (byMonth) {
+        m_periodModel->setSplitMonths(rows);
+    } else {
+        m_periodModel->setSplitDays(rows);
+    }
+    if (goods && m_goodsParts.isEmpty())
+        addGoodsParts();
+    for (QWidget *part : std::as_const(m_goodsParts))
+        part->setVisible(goods.has_value());
+    m_goodsShown = goods.has_value();
+    if (goods) {
+        showGoodsTotals(books, *goods);
+        m_goodsModel->setGoods(goods->sold);
+    }
+    const bool empty = books.total.checkouts == 0 && (!goods || goods->byDay.isEmpty());
+    showChart(period, rows, goods.has_value(), empty);
+}
+
+// The goods' figures under the history's, and their table beside the table
+// by item; made only once a venue has goods, so that the window of a venue
+// without them is the one it always was.
+void StatisticsWindow::addGoodsParts()
+{
+    QWidget *totals = m_totalsGrid->parentWidget();
+    m_timeFees = figureLabel(totals, "timeFeesValue");
+    m_goodsTakings = figureLabel(totals, "goodsValue");
+    m_allTakings = figureLabel(totals, "allTakingsValue");
+    const std::pair<const char *, QLabel *> figures[] = {
+        {"台费", m_timeFees}, {"商品", m_goodsTakings}, {"合计", m_allTakings}};
+    int column = 0;
+    for (const auto &[title, value] : figures) {
+        auto *titleLabel = new QLabel(QString::fromUtf8(title), totals);
+        m_totalsGrid->addWidget(titleLabel, 2, column);
+        m_totalsGrid->addWidget(value, 3, column);
+        m_goodsParts.append({titleLabel, value});
+        ++column;
+    }
+    m_goodsModel = new GoodsSoldModel(this);
+    m_goodsTable = takingsTable(this, "goodsTable", m_goodsModel);
+    m_goodsTable->setColumnWidth(GoodsSoldModel::GoodName, 120);
+    m_goodsTable->sortByColumn(GoodsSoldModel::Takings, Qt::DescendingOrder);
+    m_tablesLayout->addWidget(m_goodsTable, 2);
+    m_goodsParts.append(m_goodsTable);
+}
+
+void StatisticsWindow::showGoodsTotals(const Books &books, const GoodsBooks &goods)
+{
+    m_timeFees->setText(wholeYuanText(books.total.revenue));
+    m_goodsTakings->setText(fenText(goods.total));
+    m_allTakings->setText(fenText(takingsInFen(books.total.revenue, goods.total)));
 }
 
 void StatisticsWindow::showTotals(const Books &books)
 {
     const Takings &total = books.total;
     m_checkouts->setText(QString::number(total.checkouts));
-    m_revenue->setText(yuanText(total.revenue));
-    m_initialFees->setText(yuanText(total.initialFees));
-    m_overtimeFees->setText(yuanText(total.overtimeFees));
+    m_revenue->setText(wholeYuanText(total.revenue));
+    m_initialFees->setText(wholeYuanText(total.initialFees));
+    m_overtimeFees->setText(wholeYuanText(total.overtimeFees));
     m_usedTime->setText(gbkToUnicode(hoursAndMinutesText(total.usedSeconds)));
     const QByteArray average = centsText(averageRevenueCents(total));
     m_average->setText(QStringLiteral("%1 元").arg(QString::fromLatin1(average)));
 }
 
-void StatisticsWindow::showChart(const BooksPeriod &period, const Books &books)
+void StatisticsWindow::showChart(const BooksPeriod &period, const QList<SplitTakings> &rows, bool withGoods,
+                                 bool empty)
 {
     m_chart->removeAllSeries();
     for (QAbstractAxis *axis : m_chart->axes())
         m_chart->removeAxis(axis);
+    m_chart->setTitle(period.kind == BooksPeriod::Kind::Year ? QStringLiteral("每月营业额")
+                                                             : QStringLiteral("每日营业额"));
 
-    auto *bars = new QBarSet(QStringLiteral("营业额"));
+    // Without goods one bar of the takings; with goods the time fees and the
+    // goods stacked, each part below or above 0 on its own.
+    auto *timeBars = new QBarSet(withGoods ? QStringLiteral("台费") : QStringLiteral("营业额"));
+    auto *goodsBars = withGoods ? new QBarSet(QStringLiteral("商品")) : nullptr;
     QStringList categories;
     m_barTips.clear();
     double lowest = 0;
     double highest = 0;
-    const auto addBar = [&](const QString &label, const QString &when, const Takings &takings) {
-        categories.append(label);
-        bars->append(double(takings.revenue));
-        m_barTips.append(barTip(when, takings));
-        lowest = std::min(lowest, double(takings.revenue));
-        highest = std::max(highest, double(takings.revenue));
-    };
-    const CalendarDay &start = period.start;
-    if (period.kind == BooksPeriod::Kind::Year) {
-        m_chart->setTitle(QStringLiteral("每月营业额"));
-        // Every month has its bar, a month without takings a bar of 0.
-        for (int month = 1; month <= 12; ++month) {
-            const auto found = std::find_if(books.byMonth.begin(), books.byMonth.end(),
-                                            [&](const MonthTakings &m) { return m.month.month == month; });
-            addBar(QStringLiteral("%1月").arg(month), QStringLiteral("%1年%2月").arg(start.year).arg(month),
-                   found != books.byMonth.end() ? found->takings : Takings{});
-        }
-    } else {
-        m_chart->setTitle(QStringLiteral("每日营业额"));
-        // Every day of the month (the one day of a day) has its bar, a day
-        // without takings a bar of 0.
-        const bool oneDay = period.kind == BooksPeriod::Kind::Day;
-        const int first = oneDay ? start.day : 1;
-        const int last = oneDay ? start.day : QDate(start.year, start.month, 1).daysInMonth();
-        for (int day = first; day <= last; ++day) {
-            const CalendarDay date{start.year, start.month, day};
-            const auto found = std::find_if(books.byDay.begin(), books.byDay.end(),
-                                            [&](const DayTakings &d) { return d.day == date; });
-            addBar(QString::number(day), QStringLiteral("%1月%2日").arg(start.month).arg(day),
-                   found != books.byDay.end() ? found->takings : Takings{});
-        }
+    for (const ChartBar &bar : chartBars(period, rows)) {
+        const double time = double(bar.figures.time.revenue);
+        const double goods = double(bar.figures.goods) / 100;
+        categories.append(bar.label);
+        timeBars->append(time);
+        if (goodsBars)
+            goodsBars->append(goods);
+        m_barTips.append(withGoods ? splitBarTip(bar.when, bar.figures) : barTip(bar.when, bar.figures.time));
+        lowest = std::min(lowest, std::min(time, 0.0) + std::min(goods, 0.0));
+        highest = std::max(highest, std::max(time, 0.0) + std::max(goods, 0.0));
     }
-    connect(bars, &QBarSet::hovered, this, &StatisticsWindow::showBarTip);
-
-    auto *series = new QBarSeries;
-    series->append(bars);
+    QAbstractBarSeries *series = withGoods ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
+                                           : new QBarSeries;
+    for (QBarSet *bars : {timeBars, goodsBars}) {
+        if (!bars)
+            continue;
+        connect(bars, &QBarSet::hovered, this, &StatisticsWindow::showBarTip);
+        series->append(bars);
+    }
+    m_chart->legend()->setVisible(withGoods);
     m_chart->addSeries(series);
     auto *categoryAxis = new QBarCategoryAxis;
     categoryAxis->append(categories);
@@ -487,7 +609,7 @@ void StatisticsWindow::showChart(const BooksPeriod &period, const Books &books)
     valueAxis->setTickCount(scale.tickCount());
     m_chart->addAxis(valueAxis, Qt::AlignLeft);
     series->attachAxis(valueAxis);
-    m_emptyNote->setVisible(books.total.checkouts == 0);
+    m_emptyNote->setVisible(empty);
     placeUnitLabel();
 }
 
@@ -512,5 +634,9 @@ void StatisticsWindow::exportTables()
     QList<QStringList> rows = tableRows(*m_periodTable->model(), takingsrole::ExportRole);
     rows.append(QStringList());
     rows.append(tableRows(*m_itemTable->model(), takingsrole::ExportRole));
+    if (m_goodsShown) {
+        rows.append(QStringList());
+        rows.append(tableRows(*m_goodsTable->model(), takingsrole::ExportRole));
+    }
     exportCsvThroughDialog(this, periodTag(m_shownPeriod) + QStringLiteral("-营业统计.csv"), rows);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "books/books_period.h"
+#include "books/goods_books.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -9,6 +10,7 @@
 #include <optional>
 
 class BackgroundRead;
+class GoodsSoldModel;
 class HistorySource;
 class ItemTakingsModel;
 class PeriodTakingsModel;
@@ -16,6 +18,8 @@ class QBarSeries;
 class QChart;
 class QComboBox;
 class QGraphicsSimpleTextItem;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -35,17 +39,26 @@ class QTableView;
 // Ctrl+W close it. Opens at 1100 x 760, or as much of that as fits in its
 // screen's available area. Waits for a computation still running when it
 // goes.
+//
+// With the goods books handed in (a venue that keeps a ledger), the takings
+// are split into 台费 (the history records) and 商品 (the goods the ledger
+// settled): totals of both and their sum under the history's figures, both
+// columns in the table by day, a table of the goods sold beside the table by
+// item, both stacked in each bar, and the goods table in the CSV file after
+// the others. Without them (or when the venue has no ledger yet) the window
+// is the time fees' alone.
 class StatisticsWindow : public QWidget {
     Q_OBJECT
 public:
     // Opens on the period given, else on the newest month with a file (today
     // when there is none). Its days are business days that start at
     // dayStartHour:00 (books_period.h), "今日" the business day now; 0 keeps
-    // the calendar days.
+    // the calendar days. With `goods` (may be empty) it shows the goods sold
+    // beside the time fees.
     // The source must outlive the window.
     explicit StatisticsWindow(HistorySource &source, QWidget *parent = nullptr,
                               const std::optional<BooksPeriod> &firstPeriod = std::nullopt,
-                              int dayStartHour = 0);
+                              int dayStartHour = 0, GoodsBooksReader goods = {});
     ~StatisticsWindow() override;
 
     // Chooses the period (a month or a year not in the chooser is added) and
@@ -72,14 +85,19 @@ private:
     BooksPeriod chosenPeriod() const;
     void computeChosenPeriod();
     void showBooks(const BooksPeriod &period, const Books &books);
+    std::optional<GoodsBooks> readGoods(const BooksPeriod &period, QStringList &notes);
     void showTotals(const Books &books);
-    void showChart(const BooksPeriod &period, const Books &books);
+    void showGoods(const BooksPeriod &period, const Books &books, const std::optional<GoodsBooks> &goods);
+    void addGoodsParts();
+    void showGoodsTotals(const Books &books, const GoodsBooks &goods);
+    void showChart(const BooksPeriod &period, const QList<SplitTakings> &rows, bool withGoods, bool empty);
     void showBarTip(bool hovered, int bar);
     void placeUnitLabel();
     void exportTables();
 
     HistorySource &m_source;
     int m_dayStartHour = 0;
+    GoodsBooksReader m_goods;
     QComboBox *m_periodChooser = nullptr;
     QPushButton *m_todayButton = nullptr;
     QPushButton *m_exportButton = nullptr;
@@ -90,6 +108,16 @@ private:
     QLabel *m_overtimeFees = nullptr;
     QLabel *m_usedTime = nullptr;
     QLabel *m_average = nullptr;
+    QGridLayout *m_totalsGrid = nullptr;
+    QHBoxLayout *m_tablesLayout = nullptr;
+    // Made when goods are first shown.
+    QList<QWidget *> m_goodsParts;
+    QLabel *m_timeFees = nullptr;
+    QLabel *m_goodsTakings = nullptr;
+    QLabel *m_allTakings = nullptr;
+    GoodsSoldModel *m_goodsModel = nullptr;
+    QTableView *m_goodsTable = nullptr;
+    bool m_goodsShown = false;
     PeriodTakingsModel *m_periodModel = nullptr;
     ItemTakingsModel *m_itemModel = nullptr;
     QTableView *m_periodTable = nullptr;

@@ -2,12 +2,32 @@
 
 #include "books/takings_texts.h"
 #include "foundation/codepage.h"
+#include "ledger/shift_report.h"
+
+#include <limits>
 
 namespace {
 
-QString yuanText(std::int64_t yuan)
+QString wholeYuanText(std::int64_t yuan)
 {
     return QStringLiteral("%1 元").arg(yuan);
+}
+
+// Fen as shown: "12.50 元".
+QString fenText(Fen fen)
+{
+    return QStringLiteral("%1 元").arg(yuanText(fen));
+}
+
+// A sum of fen in a cell: shown with its unit, exported as a plain number,
+// sorted by its value; "-" for a sum out of range.
+QVariant fenCell(std::optional<Fen> fen, int role)
+{
+    if (role == takingsrole::SortRole)
+        return fen ? QVariant(qlonglong(*fen)) : QVariant(std::numeric_limits<qlonglong>::max());
+    if (!fen)
+        return QStringLiteral("-");
+    return role == Qt::DisplayRole ? fenText(*fen) : yuanText(*fen);
 }
 
 QString dayLabel(CalendarDay day)
@@ -44,8 +64,8 @@ void PeriodTakingsModel::setDays(const QList<DayTakings> &days)
     QList<Row> rows;
     rows.reserve(days.size());
     for (const DayTakings &day : days)
-        rows.append(Row{dayLabel(day.day), day.takings});
-    setRows(std::move(rows), false);
+        rows.append(Row{dayLabel(day.day), day.takings, 0});
+    setRows(std::move(rows), false, false);
 }
 
 void PeriodTakingsModel::setMonths(const QList<MonthTakings> &months)
@@ -53,17 +73,36 @@ void PeriodTakingsModel::setMonths(const QList<MonthTakings> &months)
     QList<Row> rows;
     rows.reserve(months.size());
     for (const MonthTakings &month : months)
-        rows.append(Row{monthLabel(month.month), month.takings});
-    setRows(std::move(rows), true);
+        rows.append(Row{monthLabel(month.month), month.takings, 0});
+    setRows(std::move(rows), true, false);
 }
 
-void PeriodTakingsModel::setRows(QList<Row> rows, bool byMonth)
+void PeriodTakingsModel::setSplitDays(const QList<SplitTakings> &days)
+{
+    QList<Row> rows;
+    rows.reserve(days.size());
+    for (const SplitTakings &day : days)
+        rows.append(Row{dayLabel(day.when), day.time, day.goods});
+    setRows(std::move(rows), false, true);
+}
+
+void PeriodTakingsModel::setSplitMonths(const QList<SplitTakings> &months)
+{
+    QList<Row> rows;
+    rows.reserve(months.size());
+    for (const SplitTakings &month : months)
+        rows.append(Row{monthLabel(month.when), month.time, month.goods});
+    setRows(std::move(rows), true, true);
+}
+
+void PeriodTakingsModel::setRows(QList<Row> rows, bool byMonth, bool withGoods)
 {
     beginResetModel();
     m_rows = std::move(rows);
     m_byMonth = byMonth;
+    m_withGoods = withGoods;
     endResetModel();
-    emit headerDataChanged(Qt::Horizontal, Period, Period);
+    emit headerDataChanged(Qt::Horizontal, Period, Revenue);
 }
 
 int PeriodTakingsModel::rowCount(const QModelIndex &parent) const
@@ -73,7 +112,9 @@ int PeriodTakingsModel::rowCount(const QModelIndex &parent) const
 
 int PeriodTakingsModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : ColumnCount;
+    if (parent.isValid())
+        return 0;
+    return m_withGoods ? Total + 1 : Revenue + 1;
 }
 
 QVariant PeriodTakingsModel::data(const QModelIndex &index, int role) const
@@ -94,12 +135,20 @@ QVariant PeriodTakingsModel::data(const QModelIndex &index, int role) const
     case Revenue:
         if (role == takingsrole::SortRole)
             return qlonglong(row.takings.revenue);
-        return role == Qt::DisplayRole ? yuanText(row.takings.revenue)
+        return role == Qt::DisplayRole ? wholeYuanText(row.takings.revenue)
                                        : QString::number(row.takings.revenue);
-    case ColumnCount:
-        break;
+    case Goods:
+    case Total:
+        return goodsData(row, Column(index.column()), role);
     }
     return {};
+}
+
+QVariant PeriodTakingsModel::goodsData(const Row &row, Column column, int role) const
+{
+    if (column == Goods)
+        return fenCell(row.goods, role);
+    return fenCell(takingsInFen(row.takings.revenue, row.goods), role);
 }
 
 QVariant PeriodTakingsModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -112,9 +161,11 @@ QVariant PeriodTakingsModel::headerData(int section, Qt::Orientation orientation
     case Checkouts:
         return title("结账次数", "结账次数", role);
     case Revenue:
-        return title("营业额", "营业额(元)", role);
-    case ColumnCount:
-        break;
+        return m_withGoods ? title("台费", "台费(元)", role) : title("营业额", "营业额(元)", role);
+    case Goods:
+        return title("商品", "商品(元)", role);
+    case Total:
+        return title("合计", "合计(元)", role);
     }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
@@ -164,7 +215,7 @@ QVariant ItemTakingsModel::data(const QModelIndex &index, int role) const
     case Revenue:
         if (sorting)
             return qlonglong(item.takings.revenue);
-        return shown ? yuanText(item.takings.revenue) : QString::number(item.takings.revenue);
+        return shown ? wholeYuanText(item.takings.revenue) : QString::number(item.takings.revenue);
     case Share: {
         const std::int64_t permille = sharePermille(item.takings.revenue, m_totalRevenue);
         if (sorting)
@@ -193,6 +244,65 @@ QVariant ItemTakingsModel::headerData(int section, Qt::Orientation orientation, 
         return title("营业额", "营业额(元)", role);
     case Share:
         return title("占比", "占比(%)", role);
+    case ColumnCount:
+        break;
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+GoodsSoldModel::GoodsSoldModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void GoodsSoldModel::setGoods(const QList<GoodsSold> &goods)
+{
+    beginResetModel();
+    m_goods = goods;
+    endResetModel();
+}
+
+int GoodsSoldModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_goods.size());
+}
+
+int GoodsSoldModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant GoodsSoldModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const GoodsSold &good = m_goods.at(index.row());
+    if (role == Qt::TextAlignmentRole && index.column() != GoodName)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && role != takingsrole::ExportRole && role != takingsrole::SortRole)
+        return {};
+    switch (Column(index.column())) {
+    case GoodName:
+        return good.goodName;
+    case Quantity:
+        return role == takingsrole::SortRole ? QVariant(qlonglong(good.quantity))
+                                             : QVariant(QString::number(good.quantity));
+    case Takings:
+        return fenCell(good.takings, role);
+    case ColumnCount:
+        break;
+    }
+    return {};
+}
+
+QVariant GoodsSoldModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (Column(section)) {
+    case GoodName:
+        return title("商品名称", "商品名称", role);
+    case Quantity:
+        return title("数量", "数量", role);
+    case Takings:
+        return title("销售额", "销售额(元)", role);
     case ColumnCount:
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "books/goods_books.h"
 #include "books/takings.h"
 
 #include <QAbstractTableModel>
@@ -15,11 +16,13 @@ inline constexpr int ExportRole = Qt::UserRole + 1;
 inline constexpr int SortRole = Qt::UserRole + 2;
 }
 
-// The takings of a period by day, or by month for a year.
+// The takings of a period by day, or by month for a year. With goods, the
+// time fees' column is titled "台费" and "商品" (fen as yuan with two
+// decimals) and "合计" follow it.
 class PeriodTakingsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Period, Checkouts, Revenue, ColumnCount };
+    enum Column { Period, Checkouts, Revenue, Goods, Total };
 
     explicit PeriodTakingsModel(QObject *parent = nullptr);
 
@@ -27,6 +30,9 @@ public:
     // "月份").
     void setDays(const QList<DayTakings> &days);
     void setMonths(const QList<MonthTakings> &months);
+    // The same with goods (splitByDay, splitByMonth).
+    void setSplitDays(const QList<SplitTakings> &days);
+    void setSplitMonths(const QList<SplitTakings> &months);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -38,11 +44,14 @@ private:
     struct Row {
         QString label;
         Takings takings;
+        Fen goods = 0;
     };
-    void setRows(QList<Row> rows, bool byMonth);
+    void setRows(QList<Row> rows, bool byMonth, bool withGoods);
+    QVariant goodsData(const Row &row, Column column, int role) const;
 
     QList<Row> m_rows;
     bool m_byMonth = false;
+    bool m_withGoods = false;
 };
 
 // The takings of a period by item, with each item's share of the revenue.
@@ -64,4 +73,25 @@ public:
 private:
     QList<ItemTakings> m_items;
     std::int64_t m_totalRevenue = 0;
+};
+
+// The goods sold in a period: name as sold, quantity, takings (fen as yuan
+// with two decimals), in the order given.
+class GoodsSoldModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { GoodName, Quantity, Takings, ColumnCount };
+
+    explicit GoodsSoldModel(QObject *parent = nullptr);
+
+    void setGoods(const QList<GoodsSold> &goods);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    QList<GoodsSold> m_goods;
 };

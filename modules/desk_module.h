@@ -1,6 +1,7 @@
 #pragma once
 
 #include "books/books_period.h"
+#include "books/goods_books.h"
 #include "history/history_file.h"
 #include "receipts/receipt.h"
 
@@ -19,8 +20,10 @@ struct DeskModule {
     // its own over `parent`, opened on `firstPeriod` (else on the newest month
     // with a file); not yet shown, its days business days that start at
     // dayStartHour:00 (0: calendar days). The source must outlive the window.
+    // With `goods` (may be empty) it shows the goods sold beside the time fees.
     QWidget *(*createStatisticsWindow)(HistorySource &source, QWidget *parent,
-                                       const std::optional<BooksPeriod> &firstPeriod, int dayStartHour);
+                                       const std::optional<BooksPeriod> &firstPeriod, int dayStartHour,
+                                       const GoodsBooksReader &goods);
     // Turns a window made by createStatisticsWindow to `period`.
     void (*showStatisticsPeriod)(QWidget *statisticsWindow, const BooksPeriod &period);
     // The receipt commands on a bill; they tell the operator of their own

@@ -8,9 +8,10 @@
 namespace {
 
 QWidget *createStatisticsWindow(HistorySource &source, QWidget *parent,
-                                const std::optional<BooksPeriod> &firstPeriod, int dayStartHour)
+                                const std::optional<BooksPeriod> &firstPeriod, int dayStartHour,
+                                const GoodsBooksReader &goods)
 {
-    return new StatisticsWindow(source, parent, firstPeriod, dayStartHour);
+    return new StatisticsWindow(source, parent, firstPeriod, dayStartHour, goods);
 }
 
 void showStatisticsPeriod(QWidget *statisticsWindow, const BooksPeriod &period)

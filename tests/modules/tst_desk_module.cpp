@@ -67,7 +67,7 @@ void TestDeskModule::theModuleOpensTheStatisticsOnTheProgramsData()
     // The figures come from the test's storage folder and clock, so the
     // module's code works on this program's state, not on copies of its own.
     const std::unique_ptr<QWidget> window(
-            module->createStatisticsWindow(m_storage->store(), nullptr, BooksPeriod{BooksPeriod::Kind::Month, CalendarDay{2025, 6, 1}}, 0));
+            module->createStatisticsWindow(m_storage->store(), nullptr, BooksPeriod{BooksPeriod::Kind::Month, CalendarDay{2025, 6, 1}}, 0, {}));
     QCOMPARE(window->windowTitle(), QStringLiteral("营业统计"));
     window->show();
     const auto revenue = [&window] { return window->findChild<QLabel *>(QStringLiteral("revenueValue"))->text(); };

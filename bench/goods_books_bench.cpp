@@ -1,0 +1,142 @@
+// The goods side of "营业统计", which the window reads on the GUI thread
+// where the ledger lives: the goods books of a busy year (100,000 bills with
+// goods, two lines each, spread over the year; arg 0) and of one of its
+// months (arg 1) read from a SQLite ledger and added up, beside the floor of
+// one bare query summing the same bills' goods. Prints ours_ms, floor_ms and
+// ratio (ours over the floor), and read_ms and tally_ms, the ledger's read
+// and the adding up of ours.
+
+#include "books/goods_books.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kBills = 100'000;
+
+double secondsOf(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The bills written straight into the ledger's tables, in one transaction:
+// through the ledger's calls each would be a transaction of its own.
+void fillYear(const QString &path, const QList<std::int64_t> &goods)
+{
+    const QString name = QStringLiteral("goods-books-bench-fill");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.open();
+        db.transaction();
+        QSqlQuery bill(db);
+        bill.prepare(QStringLiteral("INSERT INTO ledger_settlements (item_name, start_text, settled_at_ms, time_fee, "
+                                    "goods, payment, pending) VALUES (?, ?, ?, ?, ?, 0, 0)"));
+        QSqlQuery line(db);
+        line.prepare(QStringLiteral("INSERT INTO ledger_lines (settlement_id, good_id, good_name, unit_price, quantity) "
+                                    "VALUES (?, ?, ?, ?, ?)"));
+        const qint64 start = QDateTime(QDate(2025, 1, 1), QTime(10, 0)).toMSecsSinceEpoch();
+        const qint64 step = qint64(365) * 24 * 3600 * 1000 / kBills;
+        for (int i = 0; i < kBills; ++i) {
+            const bool counter = i % 4 == 0;
+            bill.addBindValue(counter ? QVariant(QMetaType::fromType<QString>()) : QVariant(QStringLiteral("A%1").arg(i % 30)));
+            bill.addBindValue(counter ? QVariant(QMetaType::fromType<QString>()) : QVariant(QString::number(i)));
+            bill.addBindValue(start + i * step);
+            bill.addBindValue(counter ? 0 : 7000);
+            bill.addBindValue(500 * 2 + 850);
+            bill.exec();
+            const QVariant id = bill.lastInsertId();
+            for (const auto &[good, price, quantity] : {std::tuple{goods.at(i % 3), 500, 2}, {goods.at(3), 850, 1}}) {
+                line.addBindValue(id);
+                line.addBindValue(qlonglong(good));
+                line.addBindValue(QStringLiteral("商品%1").arg(good));
+                line.addBindValue(price);
+                line.addBindValue(quantity);
+                line.exec();
+            }
+        }
+        db.commit();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void BM_GoodsBooksOfABusyYear(benchmark::State &state)
+{
+    QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("koravel-goods-books-bench-XXXXXX")));
+    const QString path = dir.filePath(QStringLiteral("koravel-ledger.sqlite"));
+    std::unique_ptr<Ledger> ledger;
+    QList<std::int64_t> goods;
+    if (!Ledger::openFile(path, ledger)) {
+        state.SkipWithError("cannot make the ledger");
+        return;
+    }
+    for (int g = 0; g < 4; ++g) {
+        std::int64_t id = 0;
+        if (!ledger->addGood(Good{0, QStringLiteral("商品%1").arg(g), 500, std::nullopt, std::nullopt, false}, id)) {
+            state.SkipWithError("cannot add the goods");
+            return;
+        }
+        goods.append(id);
+    }
+    fillYear(path, goods);
+
+    QSqlDatabase floorDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("goods-books-bench-floor"));
+    floorDb.setDatabaseName(path);
+    floorDb.open();
+    const BooksPeriod period = state.range(0) == 0 ? BooksPeriod{BooksPeriod::Kind::Year, {2025, 0, 0}}
+                                                 : BooksPeriod{BooksPeriod::Kind::Month, {2025, 7, 0}};
+    const auto [from, to] = periodSpan(period);
+    double ours = 0;
+    double floor = 0;
+    Fen total = 0;
+    for (auto _ : state) {
+        const double x = secondsOf([&] {
+            GoodsBooks books;
+            if (!readGoodsBooks(*ledger, period, 0, books))
+                state.SkipWithError("reading the goods books failed");
+            total = books.total;
+            benchmark::DoNotOptimize(books.sold);
+        });
+        ours += x;
+        state.SetIterationTime(x);
+        floor += secondsOf([&] {
+            QSqlQuery query(floorDb);
+            query.setForwardOnly(true);
+            query.exec(QStringLiteral("SELECT settled_at_ms, goods FROM ledger_settlements "
+                                      "WHERE pending = 0 AND settled_at_ms >= %1 AND settled_at_ms < %2")
+                           .arg(from.toMSecsSinceEpoch())
+                           .arg(to.toMSecsSinceEpoch()));
+            Fen sum = 0;
+            while (query.next())
+                sum += query.value(0).toLongLong() % 2 + query.value(1).toLongLong();
+            benchmark::DoNotOptimize(sum);
+        });
+    }
+    QList<Settlement> settlements;
+    const double read = secondsOf([&] { (void)ledger->settlementsBetween(from, to, settlements); });
+    const double tally = secondsOf([&] { benchmark::DoNotOptimize(goodsBooksOf(settlements).total); });
+    state.counters["read_ms"] = read * 1e3;
+    state.counters["tally_ms"] = tally * 1e3;
+    state.counters["ours_ms"] = ours * 1e3 / double(state.iterations());
+    state.counters["floor_ms"] = floor * 1e3 / double(state.iterations());
+    state.counters["ratio"] = floor > 0 ? ours / floor : 0;
+    state.counters["goods_fen"] = double(total);
+    floorDb.close();
+    floorDb = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("goods-books-bench-floor"));
+}
+BENCHMARK(BM_GoodsBooksOfABusyYear)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace

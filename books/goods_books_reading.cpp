@@ -1,0 +1,30 @@
+#include "books/goods_books.h"
+
+// Apart from goods_books.cpp: only what reads the ledger needs its code.
+
+Result readGoodsBooks(Ledger &ledger, const BooksPeriod &period, int dayStartHour, GoodsBooks &books)
+{
+    const auto [from, to] = periodSpan(period, dayStartHour);
+    QList<Settlement> settlements;
+    if (Result read = ledger.settlementsBetween(from, to, settlements); !read)
+        return read;
+    books = goodsBooksOf(settlements, dayStartHour);
+    return Result::success();
+}
+
+GoodsBooksReader goodsBooksReader(LedgerAccess &ledgers)
+{
+    return [&ledgers](const BooksPeriod &period, int dayStartHour, std::optional<GoodsBooks> &books) -> Result {
+        books.reset();
+        // A venue that never sold goods has no ledger, and gets none from
+        // a look at its books.
+        Ledger *ledger = ledgers.existing();
+        if (!ledger)
+            return Result::success();
+        GoodsBooks read;
+        if (Result result = readGoodsBooks(*ledger, period, dayStartHour, read); !result)
+            return result;
+        books = std::move(read);
+        return Result::success();
+    };
+}
