@@ -135,6 +135,14 @@ Result checkItemName(const QString &name)
             return Result::failure(QStringLiteral("项目名称中的字符") + describeCharacter(c)
                                    + QStringLiteral("无法保存到设置文件（GBK 编码中没有这个字符）。"));
     }
+    // The settings file's reader takes every byte from 0x80 up as the first
+    // of two, so a name ending in a one-byte character such as "€" (0x80)
+    // would swallow its header's "]" and never be found again. Refused here,
+    // every store refuses it before anything is written.
+    QByteArray probe;
+    if (!applyIniWrites(probe, {{unicodeToGbk(name), storedtext::kStatusKey, storedtext::kIdle}}))
+        return Result::failure(QStringLiteral("项目名称不能以") + describeCharacter(name.toUcs4().back())
+                               + QStringLiteral("结尾：设置文件无法读回这个名称。"));
     return Result::success();
 }
 

@@ -35,9 +35,13 @@ QMap<QString, QRect> visibleButtons(MainWindow &window)
     return buttons;
 }
 
+// The desk's buttons as the program shows them with its ledger handed in:
+// the goods commands are there, 交班 is not.
 const QMap<QString, QRect> kButtonsWithoutShifts{
     {QStringLiteral("增加项目"), {5, 5, 85, 30}},
     {QStringLiteral("刷新列表"), {95, 5, 85, 30}},
+    {QStringLiteral("商品"), {590, 5, 55, 30}},
+    {QStringLiteral("零售"), {650, 5, 55, 30}},
     {QStringLiteral("设置"), {710, 5, 55, 30}},
     {QStringLiteral("历史记录"), {770, 5, 85, 30}},
 };

@@ -55,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         testing::Values(NameCase{"A01", nullptr}, NameCase{"大厅1号", nullptr},
                         NameCase{"包间-豪华", nullptr}, NameCase{"VIP 2", nullptr},
                         NameCase{"€1", nullptr},  // the euro sign is GBK 0x80
+                        NameCase{"A€", "以“€”结尾"},  // a lone lead byte would swallow the "]"
                         NameCase{"", "名称"}, NameCase{" A01", "空格"}, NameCase{"A01 ", "空格"},
                         NameCase{"A01\u3000", "空格"},  // ideographic blank
                         NameCase{"A[1", "“[”"}, NameCase{"A]1", "“]”"}, NameCase{"A|1", "“|”"},
