@@ -23,7 +23,7 @@ trap 'rm -rf "$scratch"' EXIT
 dpkg -x "$deb" "$scratch/root"
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "$depends"
-for package in libqt6charts6 libqt6printsupport6 libqt6sql6-psql; do
+for package in libqt6charts6 libqt6printsupport6 libqt6sql6-psql libqt6sql6-sqlite; do
     grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || { echo "the package does not depend on $package"; exit 1; }
 done
 
