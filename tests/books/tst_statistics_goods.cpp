@@ -28,18 +28,6 @@
 
 namespace {
 
-QList<QStringList> rowsOf(const QAbstractItemModel *model)
-{
-    QList<QStringList> rows;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < model->columnCount(); ++column)
-            cells.append(model->index(row, column).data().toString());
-        rows.append(cells);
-    }
-    return rows;
-}
-
 QStringList titlesOf(const QAbstractItemModel *model)
 {
     QStringList titles;

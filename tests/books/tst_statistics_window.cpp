@@ -36,18 +36,6 @@
 
 namespace {
 
-QList<QStringList> rowsOf(const QAbstractItemModel *model)
-{
-    QList<QStringList> rows;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < model->columnCount(); ++column)
-            cells.append(model->index(row, column).data().toString());
-        rows.append(cells);
-    }
-    return rows;
-}
-
 // A busy July in the bill's own texts: a dozen items of four tariffs, 40 to
 // 110 checkouts a day (more at weekends), uses of 20 minutes to 8 hours.
 QByteArray realisticMonth()

@@ -5,6 +5,7 @@
 #include "foundation/ini.h"
 #include "foundation/storage_paths.h"
 
+#include <QAbstractItemModel>
 #include <QFile>
 #include <QFileInfo>
 
@@ -160,4 +161,16 @@ int positiveEnvironmentInt(const char *name, int fallback)
 {
     const int wanted = qEnvironmentVariableIntValue(name);
     return wanted > 0 ? wanted : fallback;
+}
+
+QList<QStringList> rowsOf(const QAbstractItemModel *model)
+{
+    QList<QStringList> rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells.append(model->index(row, column).data().toString());
+        rows.append(cells);
+    }
+    return rows;
 }

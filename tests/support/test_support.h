@@ -6,12 +6,19 @@
 #include "store/item_commands.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
 
+class QAbstractItemModel;
+
 // Helpers shared by the tests.
+
+// Every row of a table model as its cells' display texts.
+QList<QStringList> rowsOf(const QAbstractItemModel *model);
 
 // GBK bytes of a UTF-8 literal: gbk("空闲中").
 QByteArray gbk(const char *utf8);
