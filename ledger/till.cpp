@@ -1,12 +1,10 @@
-#include "till.h"
+#include "ledger/till.h"
 
 #include "foundation/codepage.h"
 #include "foundation/ini.h"
 #include "foundation/stored_texts.h"
 #include "history/bill_text_reading.h"
 #include "ledger/shift_report.h"
-#include "history/recorded_uses.h"
-#include "store/files_store.h"
 #include "store/store.h"
 
 #include <QSet>
@@ -46,58 +44,29 @@ QString goodsNotYetSettled(const Result &failure)
     return QStringLiteral("账单已记录，但商品未能记入账本：%1\n下次启动程序时会自动补记。").arg(failure.message());
 }
 
-using UseBytes = QPair<QByteArray, QByteArray>;  // item name and start text, GBK
+using UseBytes = Store::UseTexts;
 
-// The files store's uses: looked for in the month files that can hold their
-// records, as its own checkout and recovery look (recorded_uses.h).
-QSet<UseBytes> recordedInFiles(const FilesStore &store, const QSet<UseBytes> &wanted)
+UseBytes useBytesOf(const UseKey &use)
 {
-    QList<std::pair<QByteArray, QByteArray>> uses;
-    QList<QByteArray> starts;
-    for (const UseBytes &use : wanted) {
-        uses.append({use.first, use.second});
-        starts.append(use.second);
-    }
-    const QList<bool> recorded =
-        RecordedUses::read(historyFilesOfUses(store.historyPath(), starts)).recorded(uses);
-    QSet<UseBytes> found;
-    for (qsizetype i = 0; i < uses.size(); ++i) {
-        if (recorded[i])
-            found.insert({uses[i].first, uses[i].second});
-    }
-    return found;
+    return {unicodeToGbk(use.itemName), unicodeToGbk(use.startTime)};
 }
 
-// The uses that have a record among the store's months, read once for all
-// the uses asked about: for the files store where its own look-up looks,
-// for another store every month, newest first.
+// The uses among `uses` that have a record where the store keeps them.
 QSet<UseBytes> recordedAmong(Store &store, const QList<UseKey> &uses, Result &failure)
 {
-    QSet<UseBytes> wanted;
+    QList<UseBytes> asked;
+    asked.reserve(uses.size());
     for (const UseKey &use : uses)
-        wanted.insert({unicodeToGbk(use.itemName), unicodeToGbk(use.startTime)});
+        asked.append(useBytesOf(use));
     QSet<UseBytes> found;
-    if (wanted.isEmpty())
+    if (asked.isEmpty())
         return found;
-    if (const auto *files = dynamic_cast<const FilesStore *>(&store))
-        return recordedInFiles(*files, wanted);
-    QList<QByteArray> months = store.historyMonths();
-    std::reverse(months.begin(), months.end());
-    for (const QByteArray &month : std::as_const(months)) {
-        QByteArray content;
-        if (Result read = store.readHistoryMonth(month, content); !read) {
-            failure = read;
-            return {};
-        }
-        for (const QList<QByteArray> &fields : readHistoryBytes(content).records) {
-            if (fields.size() < 2)
-                continue;
-            const UseBytes use{fields[HistoryRecord::ItemName], fields[HistoryRecord::StartTime]};
-            if (wanted.contains(use))
-                found.insert(use);
-        }
-        if (found.size() == wanted.size())
-            break;
+    QList<bool> recorded;
+    if (failure = store.findRecordedUses(asked, recorded); !failure)
+        return found;
+    for (qsizetype i = 0; i < asked.size(); ++i) {
+        if (recorded[i])
+            found.insert(asked[i]);
     }
     return found;
 }
@@ -225,7 +194,7 @@ TillRecovery recoverTill(Store &store, Ledger &ledger)
     if (!recovery.result)
         return recovery;
     const auto hasRecord = [&](const UseKey &use) {
-        return recorded.contains({unicodeToGbk(use.itemName), unicodeToGbk(use.startTime)});
+        return recorded.contains(useBytesOf(use));
     };
 
     for (const UseKey &use : std::as_const(checkouts)) {

@@ -5,6 +5,7 @@
 #include "foundation/storage_paths.h"
 #include "history/file_search.h"
 #include "history/history_records.h"
+#include "history/recorded_uses.h"
 #include "store/start_timing.h"
 
 #include <QMetaMethod>
@@ -88,6 +89,16 @@ CheckoutOutcome FilesStore::checkOut(const SeenItem &seen, const HistoryRecord &
 RecoveryReport FilesStore::recover()
 {
     return recoverStore(m_settingsPath, m_historyPath);
+}
+
+Result FilesStore::findRecordedUses(const QList<UseTexts> &uses, QList<bool> &recorded)
+{
+    QList<QByteArray> starts;
+    starts.reserve(uses.size());
+    for (const UseTexts &use : uses)
+        starts.append(use.second);
+    recorded = RecordedUses::read(historyFilesOfUses(m_historyPath, starts)).recorded(uses);
+    return Result::success();
 }
 
 QByteArray FilesStore::historyFolder() const

@@ -45,6 +45,9 @@ public:
     CheckoutOutcome checkOut(const SeenItem &seen, const HistoryRecord &record) override;
 
     RecoveryReport recover() override;
+    // Looks where the checkout's own look-up looks (recorded_uses.h): the
+    // month files that can hold a record of each use.
+    Result findRecordedUses(const QList<UseTexts> &uses, QList<bool> &recorded) override;
 
     // The base names of the month files ("202507.WD"), sorted by name as the
     // file search sorts them: oldest first.

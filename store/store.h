@@ -8,8 +8,11 @@
 #include "store/store_recovery.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
+
+#include <utility>
 
 // Where the venue's items and checkouts are kept, and the one way every
 // window, the live list, the start-up recovery, the history window and the
@@ -79,6 +82,15 @@ public:
 
     // Finishes at start-up what a crash cut short.
     virtual RecoveryReport recover() = 0;
+
+    // The uses (item name and start-time text, GBK, as the settings hold
+    // them) that have a record where this store keeps its checkouts:
+    // recorded[i] tells of uses[i]. By default every month is read, newest
+    // first, until all are found; a store that knows which months can hold a
+    // use's record reads only those. A failure names the place and leaves
+    // recorded empty.
+    using UseTexts = std::pair<QByteArray, QByteArray>;
+    virtual Result findRecordedUses(const QList<UseTexts> &uses, QList<bool> &recorded);
 
 signals:
     // The data may have been changed by another desk or program; it may also

@@ -311,6 +311,28 @@ TEST_P(StoreContract, AnotherUseOfTheSameItemIsRecordedAsUsual)
     EXPECT_EQ(recordCount(store), 2);
 }
 
+TEST_P(StoreContract, TheUsesWithARecordAreFoundWhereverTheyWereRecorded)
+{
+    // A use recorded last month (a copy started then) is found like one of
+    // this month; another use of the same item, or the same start on another
+    // item, is not.
+    HistoryRecord june = exampleHistoryRecord();
+    june.fields[HistoryRecord::StartTime] = "2025/06/30 22:00:00";
+    maker().seedRecord(kJune, june);
+    Store &store = openFixture();
+    ASSERT_EQ(store.checkOut(seen(store, "A01"), exampleHistoryRecord()).step, CheckoutStep::Done);
+    const QByteArray july = exampleHistoryRecord().fields[HistoryRecord::StartTime];
+    const QList<Store::UseTexts> uses{
+        {"A01", july}, {"A01", "2025/06/30 22:00:00"}, {"A01", "2025/07/04 14:03:10"}, {gbk("大厅1号"), july},
+        {"A01", july},  // asked twice
+    };
+
+    QList<bool> recorded;
+    ASSERT_TRUE(store.findRecordedUses(uses, recorded).ok());
+
+    EXPECT_EQ(recorded, (QList<bool>{true, true, false, false, true}));
+}
+
 // ---- Start-up recovery --------------------------------------------------------
 
 TEST_P(StoreContract, RecoveryReturnsRecordedRunningItemsToIdleAndSaysWhich)
