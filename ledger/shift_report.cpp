@@ -4,15 +4,30 @@
 
 ShiftReport shiftReportOf(const Shift &shift, const QList<Settlement> &settlements)
 {
+    QList<PaymentTakings> sums;
+    for (PaymentMethod method : allPaymentMethods())
+        sums.append(PaymentTakings{method, 0, 0, 0});
+    // allPaymentMethods lists the methods in the order of their values.
+    for (const Settlement &settlement : settlements) {
+        PaymentTakings &sum = sums[static_cast<qsizetype>(settlement.payment)];
+        sum.timeFees += settlement.timeFee;
+        sum.goods += settlement.goods;
+        ++sum.bills;
+    }
+    return shiftReportOfSums(shift, sums);
+}
+
+ShiftReport shiftReportOfSums(const Shift &shift, const QList<PaymentTakings> &sums)
+{
     ShiftReport report;
     for (PaymentMethod method : allPaymentMethods())
         report.byPayment.insert(method, 0);
     report.openingCash = shift.openingCash;
-    for (const Settlement &settlement : settlements) {
-        report.timeTakings += settlement.timeFee;
-        report.goodsTakings += settlement.goods;
-        report.byPayment[settlement.payment] += settlement.total();
-        ++report.bills;
+    for (const PaymentTakings &sum : sums) {
+        report.timeTakings += sum.timeFees;
+        report.goodsTakings += sum.goods;
+        report.byPayment[sum.payment] += sum.timeFees + sum.goods;
+        report.bills += sum.bills;
     }
     report.expectedCash = report.openingCash + report.byPayment.value(PaymentMethod::Cash);
     return report;
@@ -30,6 +45,11 @@ QDate businessDayOf(const QDateTime &moment, int startHour)
     // right.
     const QDate day = moment.date();
     return moment.time().hour() < startHour ? day.addDays(-1) : day;
+}
+
+QDateTime businessDayStart(QDate day, int startHour)
+{
+    return startHour == 0 ? day.startOfDay() : QDateTime(day, QTime(startHour, 0));
 }
 
 QString yuanText(Fen amount)
