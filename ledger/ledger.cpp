@@ -278,7 +278,11 @@ struct LedgerConnection {
         QSqlDatabase db = database();
         if (!db.transaction())
             return failure(doing, db.lastError().text());
-        return run(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"), {}, doing);
+        // Not a statement PostgreSQL prepares: run as it is.
+        QSqlQuery set(db);
+        if (!set.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")))
+            return failure(doing, set.lastError().text());
+        return Result::success();
     }
     Result commit(const QString &doing) const
     {

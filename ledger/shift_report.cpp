@@ -1,6 +1,7 @@
 #include "shift_report.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
 
 ShiftReport shiftReportOf(const Shift &shift, const QList<Settlement> &settlements)
 {
@@ -47,9 +48,35 @@ QDate businessDayOf(const QDateTime &moment, int startHour)
     return moment.time().hour() < startHour ? day.addDays(-1) : day;
 }
 
+namespace {
+
+// The first moment whose clock reads day and time or later, where the clock
+// skips them (Qt gives no valid date-time inside the gap). Found by halving: no
+// zone is more than 26 hours off UTC, and the clock runs forward around a
+// gap.
+QDateTime firstMomentFrom(QDate day, QTime time)
+{
+    const qint64 asUtc = QDateTime(day, time, QTimeZone::utc()).toMSecsSinceEpoch();
+    const qint64 span = qint64(26) * 3600 * 1000;
+    qint64 before = asUtc - span;  // its clock reads earlier
+    qint64 from = asUtc + span;    // its clock reads day and time or later
+    while (from - before > 1) {
+        const qint64 middle = before + (from - before) / 2;
+        const QDateTime clock = QDateTime::fromMSecsSinceEpoch(middle).toLocalTime();
+        const bool reached = clock.date() != day ? clock.date() > day : clock.time() >= time;
+        (reached ? from : before) = middle;
+    }
+    return QDateTime::fromMSecsSinceEpoch(from);
+}
+
+}  // namespace
+
 QDateTime businessDayStart(QDate day, int startHour)
 {
-    return startHour == 0 ? day.startOfDay() : QDateTime(day, QTime(startHour, 0));
+    if (startHour == 0)
+        return day.startOfDay();
+    const QDateTime start(day, QTime(startHour, 0));
+    return start.isValid() ? start : firstMomentFrom(day, QTime(startHour, 0));
 }
 
 QString yuanText(Fen amount)
