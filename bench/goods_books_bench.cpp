@@ -1,10 +1,11 @@
 // The goods side of "营业统计", which the window reads on the GUI thread
 // where the ledger lives: the goods books of a busy year (100,000 bills with
 // goods, two lines each, spread over the year; arg 0) and of one of its
-// months (arg 1) read from a SQLite ledger and added up, beside the floor of
-// one bare query summing the same bills' goods. Prints ours_ms, floor_ms and
-// ratio (ours over the floor), and read_ms and tally_ms, the ledger's read
-// and the adding up of ours.
+// months (arg 1), summed by a SQLite ledger per day and per good
+// (readGoodsBooks), beside the floor of one bare query reading the same
+// bills' goods. Prints ours_ms, floor_ms and ratio (ours over the floor);
+// and before_ms and before_ratio, the books as they were read before: every
+// bill and line read (read_ms) and added up here (tally_ms).
 
 #include "books/goods_books.h"
 
@@ -126,9 +127,14 @@ void BM_GoodsBooksOfABusyYear(benchmark::State &state)
     }
     QList<Settlement> settlements;
     const double read = secondsOf([&] { (void)ledger->settlementsBetween(from, to, settlements); });
-    const double tally = secondsOf([&] { benchmark::DoNotOptimize(goodsBooksOf(settlements).total); });
+    Fen before = 0;
+    const double tally = secondsOf([&] { before = goodsBooksOf(settlements).total; });
+    if (before != total)
+        state.SkipWithError("the summed books differ from the bills' books");
     state.counters["read_ms"] = read * 1e3;
     state.counters["tally_ms"] = tally * 1e3;
+    state.counters["before_ms"] = (read + tally) * 1e3;
+    state.counters["before_ratio"] = floor > 0 ? (read + tally) * double(state.iterations()) / floor : 0;
     state.counters["ours_ms"] = ours * 1e3 / double(state.iterations());
     state.counters["floor_ms"] = floor * 1e3 / double(state.iterations());
     state.counters["ratio"] = floor > 0 ? ours / floor : 0;
