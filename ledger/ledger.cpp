@@ -2,6 +2,7 @@
 
 #include "database/database_connection.h"
 #include "database/schema_migrations.h"
+#include "foundation/datetime.h"
 #include "ledger/ledger_migrations.h"
 #include "ledger/shift_report.h"
 #include "store/item_commands.h"
@@ -541,7 +542,7 @@ Result Ledger::stockIn(std::int64_t goodId, std::int64_t quantity, const QString
             !added)
             return added;
         return d->run(QStringLiteral("INSERT INTO ledger_stock_ins (good_id, quantity, note, at_ms) VALUES (?, ?, ?, ?)"),
-                      {qlonglong(goodId), qlonglong(quantity), textValue(note), msOf(QDateTime::currentDateTime())}, doing);
+                      {qlonglong(goodId), qlonglong(quantity), textValue(note), msOf(currentMoment())}, doing);
     });
 }
 
@@ -979,7 +980,7 @@ Result Ledger::sellAtCounter(const QList<GoodsPick> &picks, PaymentMethod paymen
         if (Result inserted = d->run(query,
                                      QStringLiteral("INSERT INTO ledger_settlements (settled_at_ms, time_fee, goods, payment, "
                                                     "shift_id, pending) VALUES (?, 0, ?, ?, ?, 0) RETURNING id"),
-                                     {msOf(QDateTime::currentDateTime()), qlonglong(sumOfLines(lines)), int(payment), shift},
+                                     {msOf(currentMoment()), qlonglong(sumOfLines(lines)), int(payment), shift},
                                      doing);
             !inserted)
             return inserted;
@@ -1177,7 +1178,7 @@ Result Ledger::openShift(const QString &operatorName, Fen openingCash, Shift &sh
         return Result::failure(QStringLiteral("备用金须在 0 到 %1 元之间。").arg(yuanText(kMaxPriceFen)));
     const QString doing = QStringLiteral("开班");
     std::int64_t id = 0;
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = currentMoment();
     Result done = inTransaction(*d, doing, [&] {
         std::optional<Shift> open;
         if (Result read = readOpenShift(*d, open); !read)
@@ -1198,7 +1199,7 @@ Result Ledger::openShift(const QString &operatorName, Fen openingCash, Shift &sh
     });
     if (!done)
         return done;
-    shift = Shift{id, name, QDateTime::fromMSecsSinceEpoch(msOf(now)), openingCash, std::nullopt, std::nullopt, {}};
+    shift = Shift{id, name, now, openingCash, std::nullopt, std::nullopt, {}};
     return Result::success();
 }
 
@@ -1217,7 +1218,7 @@ Result Ledger::closeShift(const Shift &seen, Fen countedCash, const QString &com
     if (countedCash < 0)
         return Result::failure(QStringLiteral("清点的现金不能为负数。"));
     const QString doing = QStringLiteral("交班");
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(msOf(QDateTime::currentDateTime()));
+    const QDateTime now = currentMoment();
     Shift result;
     Result done = inTransaction(*d, doing, [&] {
         std::optional<Shift> open;
