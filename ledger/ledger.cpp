@@ -279,10 +279,15 @@ struct LedgerConnection {
         QSqlDatabase db = database();
         if (!db.transaction())
             return failure(doing, db.lastError().text());
-        // Not a statement PostgreSQL prepares: run as it is.
+        // Not statements PostgreSQL prepares: run as they are. A year's days
+        // joined to the bills look like millions of rows to the planner,
+        // which would then compile the query first (JIT), taking longer than
+        // the query itself.
         QSqlQuery set(db);
-        if (!set.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")))
-            return failure(doing, set.lastError().text());
+        for (const char *statement : {"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY", "SET LOCAL jit = off"}) {
+            if (!set.exec(QString::fromLatin1(statement)))
+                return failure(doing, set.lastError().text());
+        }
         return Result::success();
     }
     Result commit(const QString &doing) const
