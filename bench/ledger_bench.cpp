@@ -7,9 +7,11 @@
 //   when no goods are used and shifts are off). Arg 0: a hall of 30 items
 //   and an empty month file; arg 1: 1,000 items and a month of 100,000
 //   records, where the store's own work weighs more. Target: ratio <= 2.
-// - the shift report (X) over a shift of 10,000 sales: reading the shift's
-//   bills with their lines and summing them. The floor reads the same
-//   settlement rows with one bare query. Target: ours_ms <= 50.
+// - the shift report (X) over a shift of 10,000 sales: the database sums the
+//   shift's bills per payment method (Ledger::reportOfShift). The floor
+//   reads the same settlement rows with one bare query; before_ms is the
+//   report as it was made before, every bill and line read and summed here.
+//   Target: ours_ms <= 50.
 
 #include "bench/desk_commands.h"
 #include "foundation/files.h"
@@ -232,20 +234,28 @@ void BM_ShiftReportOf10000Sales(benchmark::State &state)
     double ours = 0;
     double oursCpu = 0;
     double floor = 0;
+    double before = 0;
     qint64 bills = 0;
     for (auto _ : state) {
         const double cpuBefore = threadCpuSeconds();
+        ShiftReport summed;
         const double x = secondsOf([&] {
-            QList<Settlement> settlements;
-            if (!ledger->settlementsOfShift(shift.id, settlements))
-                state.SkipWithError("reading the shift failed");
-            const ShiftReport report = shiftReportOf(shift, settlements);
-            bills = report.bills;
-            benchmark::DoNotOptimize(report.expectedCash);
+            if (!ledger->reportOfShift(shift, summed))
+                state.SkipWithError("summing the shift failed");
+            bills = summed.bills;
+            benchmark::DoNotOptimize(summed.expectedCash);
         });
         oursCpu += threadCpuSeconds() - cpuBefore;
         ours += x;
         state.SetIterationTime(x);
+        before += secondsOf([&] {
+            QList<Settlement> settlements;
+            if (!ledger->settlementsOfShift(shift.id, settlements))
+                state.SkipWithError("reading the shift failed");
+            const ShiftReport read = shiftReportOf(shift, settlements);
+            if (read.expectedCash != summed.expectedCash || read.total() != summed.total() || read.bills != summed.bills)
+                state.SkipWithError("the summed report differs from the bills' report");
+        });
         floor += secondsOf([&] {
             QSqlQuery query(floorDb);
             query.setForwardOnly(true);
@@ -258,6 +268,7 @@ void BM_ShiftReportOf10000Sales(benchmark::State &state)
         });
     }
     report(state, ours, floor);
+    state.counters["before_ms"] = before * 1e3 / double(state.iterations());
     state.counters["bills"] = double(bills);
     state.counters["ours_cpu_ms"] = oursCpu * 1e3 / double(state.iterations());
     floorDb.close();

@@ -19,13 +19,6 @@ bool addFen(Fen &sum, Fen amount)
     return true;
 }
 
-// The first moment of the day: its start hour (where a clock change skips
-// it, the moment after the gap; startOfDay finds it for midnight).
-QDateTime startOf(QDate day, int dayStartHour)
-{
-    return dayStartHour == 0 ? day.startOfDay() : QDateTime(day, QTime(dayStartHour, 0));
-}
-
 // The day each settlement counts to. Turning a moment into local time costs
 // more than all the rest of the tally, and the settlements come in time
 // order: the day's bounds are worked out once, and a moment within them
@@ -41,8 +34,8 @@ public:
             return m_day;
         const QDate date = businessDayOf(moment.toLocalTime(), m_dayStartHour);
         m_day = CalendarDay{date.year(), date.month(), date.day()};
-        m_from = startOf(date, m_dayStartHour).toMSecsSinceEpoch();
-        m_to = startOf(date.addDays(1), m_dayStartHour).toMSecsSinceEpoch();
+        m_from = businessDayStart(date, m_dayStartHour).toMSecsSinceEpoch();
+        m_to = businessDayStart(date.addDays(1), m_dayStartHour).toMSecsSinceEpoch();
         return m_day;
     }
 
@@ -80,6 +73,14 @@ bool fitsTheSums(const GoodsBooks &books, Fen linesTotal, std::int64_t quantitie
     return true;
 }
 
+// Biggest takings first, then by name.
+void sortSold(QList<GoodsSold> &sold)
+{
+    std::stable_sort(sold.begin(), sold.end(), [](const GoodsSold &a, const GoodsSold &b) {
+        return a.takings != b.takings ? a.takings > b.takings : a.goodName < b.goodName;
+    });
+}
+
 void addLines(QList<GoodsSold> &sold, QHash<QString, qsizetype> &rows, const QList<GoodsLine> &lines)
 {
     for (const GoodsLine &line : lines) {
@@ -97,7 +98,7 @@ void addLines(QList<GoodsSold> &sold, QHash<QString, qsizetype> &rows, const QLi
 
 } // namespace
 
-std::pair<QDateTime, QDateTime> periodSpan(const BooksPeriod &period, int dayStartHour)
+std::pair<QDate, QDate> periodDays(const BooksPeriod &period)
 {
     const CalendarDay &d = period.start;
     QDate first;
@@ -116,7 +117,13 @@ std::pair<QDateTime, QDateTime> periodSpan(const BooksPeriod &period, int daySta
         next = first.addDays(1);
         break;
     }
-    return {startOf(first, dayStartHour), startOf(next, dayStartHour)};
+    return {first, next.addDays(-1)};
+}
+
+std::pair<QDateTime, QDateTime> periodSpan(const BooksPeriod &period, int dayStartHour)
+{
+    const auto [first, last] = periodDays(period);
+    return {businessDayStart(first, dayStartHour), businessDayStart(last.addDays(1), dayStartHour)};
 }
 
 GoodsBooks goodsBooksOf(const QList<Settlement> &settlements, int dayStartHour)
@@ -143,9 +150,29 @@ GoodsBooks goodsBooksOf(const QList<Settlement> &settlements, int dayStartHour)
         }
         addLines(books.sold, soldRows, settlement.lines);
     }
-    std::stable_sort(books.sold.begin(), books.sold.end(), [](const GoodsSold &a, const GoodsSold &b) {
-        return a.takings != b.takings ? a.takings > b.takings : a.goodName < b.goodName;
-    });
+    sortSold(books.sold);
+    return books;
+}
+
+std::optional<GoodsBooks> goodsBooksOfTill(const PeriodTill &till)
+{
+    if (!till.exact)
+        return std::nullopt;
+    GoodsBooks books;
+    for (const DayTill &day : till.byDay) {
+        // A day whose bills carry no goods has no row, as in goodsBooksOf.
+        if (day.billsWithGoods == 0)
+            continue;
+        const CalendarDay when{day.day.year(), day.day.month(), day.day.day()};
+        // The ledger holds no goods below 0: a month's sum is at most the
+        // total, which fits.
+        if (day.goods < 0 || !addFen(books.total, day.goods))
+            return std::nullopt;
+        books.byDay.append(DayGoods{when, day.goods});
+        addToRow(books.byMonth, CalendarDay{when.year, when.month, 0}, day.goods);
+    }
+    books.sold = till.sold;
+    sortSold(books.sold);
     return books;
 }
 

@@ -35,6 +35,8 @@ struct GoodsBooks {
     std::int64_t settlementsLeftOut = 0;
 };
 
+// The first and last day of a period.
+std::pair<QDate, QDate> periodDays(const BooksPeriod &period);
 // The moments a period of such days spans, [from, to), in local time.
 std::pair<QDateTime, QDateTime> periodSpan(const BooksPeriod &period, int dayStartHour = 0);
 
@@ -42,7 +44,15 @@ std::pair<QDateTime, QDateTime> periodSpan(const BooksPeriod &period, int daySta
 // amounts by day and month, their lines by name as sold.
 GoodsBooks goodsBooksOf(const QList<Settlement> &settlements, int dayStartHour = 0);
 
-// The goods books of the period out of the ledger (goods_books_reading.cpp).
+// The same from the bills the ledger summed by day and good: the figures
+// goodsBooksOf gives over those bills; nullopt when a sum would leave the
+// 64-bit range (then only goodsBooksOf, bill by bill, knows what to leave
+// out).
+std::optional<GoodsBooks> goodsBooksOfTill(const PeriodTill &till);
+
+// The goods books of the period out of the ledger, summed by the database;
+// where a sum would leave the 64-bit range, added up from the bills by
+// goodsBooksOf, which leaves out what does not fit (goods_books_reading.cpp).
 Result readGoodsBooks(Ledger &ledger, const BooksPeriod &period, int dayStartHour, GoodsBooks &books);
 
 // One row of takings split into the time fees (whole yuan, from the history

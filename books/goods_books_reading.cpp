@@ -4,6 +4,14 @@
 
 Result readGoodsBooks(Ledger &ledger, const BooksPeriod &period, int dayStartHour, GoodsBooks &books)
 {
+    const auto [first, last] = periodDays(period);
+    PeriodTill till;
+    if (Result summed = ledger.tillOfDays(first, last, dayStartHour, till); !summed)
+        return summed;
+    if (std::optional<GoodsBooks> summed = goodsBooksOfTill(till)) {
+        books = std::move(*summed);
+        return Result::success();
+    }
     const auto [from, to] = periodSpan(period, dayStartHour);
     QList<Settlement> settlements;
     if (Result read = ledger.settlementsBetween(from, to, settlements); !read)

@@ -349,6 +349,15 @@ DateTime currentDateTime()
     return systemNow().local;
 }
 
+QDateTime currentMoment()
+{
+    const ZonedDateTime now = currentZonedDateTime();
+    // The offset says which moment the local date-time is, also in the hour
+    // the clock shows twice.
+    const std::int64_t seconds = wallClockSeconds(now.local).value_or(0) - now.utcOffset;
+    return QDateTime::fromMSecsSinceEpoch(seconds * 1000);
+}
+
 void setFixedCurrentDateTime(std::optional<DateTime> value)
 {
     FixedClock &fixed = fixedClock();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 
 #include <cstdint>
 #include <optional>
@@ -78,6 +79,9 @@ bool isEarlier(const ZonedDateTime &a, const ZonedDateTime &b);
 ZonedDateTime currentZonedDateTime();
 // currentZonedDateTime().local.
 DateTime currentDateTime();
+// The moment currentZonedDateTime() names, in local time: for what keeps its
+// times as moments (the ledger) and must follow the clock tests set.
+QDateTime currentMoment();
 // Makes currentDateTime() return the given value, at the offset the zone's
 // rules give it, until called again; nullopt returns to the real clock. Safe
 // while other threads read the clock.

@@ -2,6 +2,7 @@
 
 #include "database/database_connection.h"
 #include "database/schema_migrations.h"
+#include "foundation/datetime.h"
 #include "ledger/ledger_migrations.h"
 #include "ledger/shift_report.h"
 #include "store/item_commands.h"
@@ -16,6 +17,7 @@
 #include <QTimeZone>
 #include <QVariant>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -232,6 +234,10 @@ struct LedgerConnection {
     Result run(QSqlQuery &query, const QString &statement, std::initializer_list<QVariant> values,
                const QString &doing) const
     {
+        return run(query, statement, QVariantList(values), doing);
+    }
+    Result run(QSqlQuery &query, const QString &statement, const QVariantList &values, const QString &doing) const
+    {
         query = QSqlQuery(database());
         // Every read goes through its rows once: SQLite keeps no cache of
         // them then. (PostgreSQL's driver would fetch row by row, and lose
@@ -262,6 +268,28 @@ struct LedgerConnection {
         }
         return run(QStringLiteral("BEGIN IMMEDIATE"), {}, doing);
     }
+    // A read's one transaction, so that its statements see the database as
+    // of one moment: on SQLite a plain BEGIN, which waits for no writer (WAL);
+    // on PostgreSQL one snapshot for the whole transaction rather than one per
+    // statement.
+    Result beginRead(const QString &doing) const
+    {
+        if (sqlite)
+            return run(QStringLiteral("BEGIN"), {}, doing);
+        QSqlDatabase db = database();
+        if (!db.transaction())
+            return failure(doing, db.lastError().text());
+        // Not statements PostgreSQL prepares: run as they are. A year's days
+        // joined to the bills look like millions of rows to the planner,
+        // which would then compile the query first (JIT), taking longer than
+        // the query itself.
+        QSqlQuery set(db);
+        for (const char *statement : {"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY", "SET LOCAL jit = off"}) {
+            if (!set.exec(QString::fromLatin1(statement)))
+                return failure(doing, set.lastError().text());
+        }
+        return Result::success();
+    }
     Result commit(const QString &doing) const
     {
         QSqlDatabase db = database();
@@ -282,11 +310,15 @@ namespace {
 
 // Runs body inside one transaction of the ledger: committed when body
 // succeeds, rolled back otherwise.
+enum class Access { Write, Read };
+
 template <typename Body>
-Result inTransaction(const LedgerConnection &d, const QString &doing, Body body)
+Result inTransaction(const LedgerConnection &d, const QString &doing, Body body, Access access = Access::Write)
 {
-    if (Result begun = d.begin(doing); !begun)
+    if (Result begun = access == Access::Read ? d.beginRead(doing) : d.begin(doing); !begun) {
+        d.rollback();
         return begun;
+    }
     Result done = body();
     if (!done) {
         d.rollback();
@@ -515,7 +547,7 @@ Result Ledger::stockIn(std::int64_t goodId, std::int64_t quantity, const QString
             !added)
             return added;
         return d->run(QStringLiteral("INSERT INTO ledger_stock_ins (good_id, quantity, note, at_ms) VALUES (?, ?, ?, ?)"),
-                      {qlonglong(goodId), qlonglong(quantity), textValue(note), msOf(QDateTime::currentDateTime())}, doing);
+                      {qlonglong(goodId), qlonglong(quantity), textValue(note), msOf(currentMoment())}, doing);
     });
 }
 
@@ -953,7 +985,7 @@ Result Ledger::sellAtCounter(const QList<GoodsPick> &picks, PaymentMethod paymen
         if (Result inserted = d->run(query,
                                      QStringLiteral("INSERT INTO ledger_settlements (settled_at_ms, time_fee, goods, payment, "
                                                     "shift_id, pending) VALUES (?, 0, ?, ?, ?, 0) RETURNING id"),
-                                     {msOf(QDateTime::currentDateTime()), qlonglong(sumOfLines(lines)), int(payment), shift},
+                                     {msOf(currentMoment()), qlonglong(sumOfLines(lines)), int(payment), shift},
                                      doing);
             !inserted)
             return inserted;
@@ -965,6 +997,156 @@ Result Ledger::sellAtCounter(const QList<GoodsPick> &picks, PaymentMethod paymen
     if (!done)
         return done;
     return readSettlement(*d, id, settled);
+}
+
+// ---- Sums by the database ------------------------------------------------------------
+
+namespace {
+
+// Summed inside the database a 64-bit sum could leave the range (SQLite
+// stops with an error, PostgreSQL's sum is a decimal): the high and low 32
+// bits of the values are summed apart, two columns that cannot overflow
+// before 2^31 rows, and joined by joinSplitSum.
+QString splitSum(const QString &value)
+{
+    return QStringLiteral("CAST(sum((%1) >> 32) AS bigint), CAST(sum((%1) & 4294967295) AS bigint)").arg(value);
+}
+
+// The sum of the two columns from `first` on; false when it leaves the range.
+bool joinSplitSum(const QSqlQuery &row, int first, std::int64_t &sum)
+{
+    const std::int64_t high = row.value(first).toLongLong();
+    const std::int64_t low = row.value(first + 1).toLongLong();
+    std::int64_t shifted = 0;
+    return !__builtin_mul_overflow(high, std::int64_t(1) << 32, &shifted) && !__builtin_add_overflow(shifted, low, &sum);
+}
+
+// The days summed in one statement: a year's, so that the statement's
+// values stay far below what either database binds.
+constexpr qsizetype kDaysPerStatement = 366;
+
+// The days first..first+count-1 as a table of their bounds in milliseconds
+// ("days": day as an offset from `first`, from_ms, to_ms), with its values.
+QString daysTable(QDate first, qsizetype count, int dayStartHour, QVariantList &values)
+{
+    QStringList rows;
+    qlonglong from = msOf(businessDayStart(first, dayStartHour));
+    for (qsizetype i = 0; i < count; ++i) {
+        const qlonglong to = msOf(businessDayStart(first.addDays(i + 1), dayStartHour));
+        rows.append(QStringLiteral("(%1, CAST(? AS bigint), CAST(? AS bigint))").arg(i));
+        values << from << to;
+        from = to;
+    }
+    return QStringLiteral("WITH days (day, from_ms, to_ms) AS (VALUES %1) ").arg(rows.join(QLatin1Char(',')));
+}
+
+// Adds the sums of the days first..first+count-1 to till.byDay. The days
+// lead the join (CROSS JOIN keeps SQLite to that order), each a range of the
+// settlements' time index; SQLite is told the index, since for a year of
+// days it would rather build one of its own on every read.
+Result sumDays(const LedgerConnection &d, QDate first, qsizetype count, int dayStartHour, PeriodTill &till)
+{
+    QVariantList values;
+    const QString statement =
+            daysTable(first, count, dayStartHour, values)
+            + QStringLiteral("SELECT d.day, %1, %2, count(*), sum(CASE WHEN s.goods <> 0 OR EXISTS (SELECT 1 FROM "
+                             "ledger_lines l WHERE l.settlement_id = s.id) THEN 1 ELSE 0 END) "
+                             "FROM days d CROSS JOIN ledger_settlements s %3 "
+                             "WHERE s.pending = 0 AND s.settled_at_ms >= d.from_ms AND s.settled_at_ms < d.to_ms "
+                             "GROUP BY d.day ORDER BY d.day")
+                      .arg(splitSum(QStringLiteral("s.time_fee")), splitSum(QStringLiteral("s.goods")),
+                           d.sqlite ? QStringLiteral("INDEXED BY ledger_settlements_by_time") : QString());
+    QSqlQuery query;
+    if (Result read = d.run(query, statement, values, QStringLiteral("按营业日统计结账")); !read)
+        return read;
+    while (query.next()) {
+        DayTill day;
+        day.day = first.addDays(query.value(0).toLongLong());
+        till.exact = joinSplitSum(query, 1, day.timeFees) && joinSplitSum(query, 3, day.goods) && till.exact;
+        day.bills = query.value(5).toLongLong();
+        day.billsWithGoods = query.value(6).toLongLong();
+        till.byDay.append(day);
+    }
+    return Result::success();
+}
+
+Result sumGoodsSold(const LedgerConnection &d, const QDateTime &from, const QDateTime &to, PeriodTill &till)
+{
+    QSqlQuery query;
+    if (Result read = d.run(query,
+                            QStringLiteral("SELECT l.good_name, %1, %2 FROM ledger_settlements s "
+                                           "JOIN ledger_lines l ON l.settlement_id = s.id "
+                                           "WHERE s.pending = 0 AND s.settled_at_ms >= ? AND s.settled_at_ms < ? "
+                                           "GROUP BY l.good_name")
+                                    .arg(splitSum(QStringLiteral("l.quantity")),
+                                         splitSum(QStringLiteral("l.quantity * l.unit_price"))),
+                            {msOf(from), msOf(to)}, QStringLiteral("统计售出的商品"));
+        !read)
+        return read;
+    while (query.next()) {
+        GoodsSold sold;
+        sold.goodName = query.value(0).toString();
+        till.exact = joinSplitSum(query, 1, sold.quantity) && joinSplitSum(query, 3, sold.takings) && till.exact;
+        till.sold.append(sold);
+    }
+    return Result::success();
+}
+
+// The shift's settled bills summed per payment method.
+Result sumShift(const LedgerConnection &d, const Shift &shift, ShiftReport &report)
+{
+    const QString doing = QStringLiteral("统计班次");
+    QSqlQuery query;
+    if (Result read = d.run(query,
+                            QStringLiteral("SELECT payment, %1, %2, count(*) FROM ledger_settlements "
+                                           "WHERE pending = 0 AND shift_id = ? GROUP BY payment")
+                                    .arg(splitSum(QStringLiteral("time_fee")), splitSum(QStringLiteral("goods"))),
+                            {qlonglong(shift.id)}, doing);
+        !read)
+        return read;
+    QList<PaymentTakings> sums;
+    while (query.next()) {
+        PaymentTakings sum;
+        sum.payment = static_cast<PaymentMethod>(query.value(0).toInt());
+        if (!joinSplitSum(query, 1, sum.timeFees) || !joinSplitSum(query, 3, sum.goods))
+            return d.failure(doing, QStringLiteral("金额之和超出范围"));
+        sum.bills = query.value(5).toLongLong();
+        sums.append(sum);
+    }
+    report = shiftReportOfSums(shift, sums);
+    return Result::success();
+}
+
+}  // namespace
+
+Result Ledger::tillOfDays(QDate first, QDate last, int dayStartHour, PeriodTill &till)
+{
+    PeriodTill summed;
+    if (first > last) {
+        till = summed;
+        return Result::success();
+    }
+    const QString doing = QStringLiteral("统计结账");
+    Result done = inTransaction(
+            *d, doing,
+            [&] {
+                for (QDate day = first; day <= last; day = day.addDays(kDaysPerStatement)) {
+                    const qsizetype count = std::min<qint64>(kDaysPerStatement, day.daysTo(last) + 1);
+                    if (Result summedDays = sumDays(*d, day, count, dayStartHour, summed); !summedDays)
+                        return summedDays;
+                }
+                return sumGoodsSold(*d, businessDayStart(first, dayStartHour),
+                                    businessDayStart(last.addDays(1), dayStartHour), summed);
+            },
+            Access::Read);
+    if (done)
+        till = std::move(summed);
+    return done;
+}
+
+Result Ledger::reportOfShift(const Shift &shift, ShiftReport &report)
+{
+    return sumShift(*d, shift, report);
 }
 
 // ---- Shifts ------------------------------------------------------------------------
@@ -1001,7 +1183,7 @@ Result Ledger::openShift(const QString &operatorName, Fen openingCash, Shift &sh
         return Result::failure(QStringLiteral("备用金须在 0 到 %1 元之间。").arg(yuanText(kMaxPriceFen)));
     const QString doing = QStringLiteral("开班");
     std::int64_t id = 0;
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = currentMoment();
     Result done = inTransaction(*d, doing, [&] {
         std::optional<Shift> open;
         if (Result read = readOpenShift(*d, open); !read)
@@ -1022,7 +1204,7 @@ Result Ledger::openShift(const QString &operatorName, Fen openingCash, Shift &sh
     });
     if (!done)
         return done;
-    shift = Shift{id, name, QDateTime::fromMSecsSinceEpoch(msOf(now)), openingCash, std::nullopt, std::nullopt, {}};
+    shift = Shift{id, name, now, openingCash, std::nullopt, std::nullopt, {}};
     return Result::success();
 }
 
@@ -1041,7 +1223,7 @@ Result Ledger::closeShift(const Shift &seen, Fen countedCash, const QString &com
     if (countedCash < 0)
         return Result::failure(QStringLiteral("清点的现金不能为负数。"));
     const QString doing = QStringLiteral("交班");
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(msOf(QDateTime::currentDateTime()));
+    const QDateTime now = currentMoment();
     Shift result;
     Result done = inTransaction(*d, doing, [&] {
         std::optional<Shift> open;
@@ -1049,10 +1231,10 @@ Result Ledger::closeShift(const Shift &seen, Fen countedCash, const QString &com
             return read;
         if (!open || open->id != seen.id || open->operatorName != seen.operatorName || open->openingCash != seen.openingCash)
             return Result::failure(shiftLabel(seen) + QStringLiteral("已经交班或已被其他电脑更改。未作任何更改。"));
-        QList<Settlement> settlements;
-        if (Result read = settlementsOfShift(open->id, settlements); !read)
+        ShiftReport report;
+        if (Result read = sumShift(*d, *open, report); !read)
             return read;
-        const Fen difference = cashDifference(shiftReportOf(*open, settlements), countedCash);
+        const Fen difference = cashDifference(report, countedCash);
         if (difference != 0 && comment.trimmed().isEmpty()) {
             return Result::failure(QStringLiteral("清点的现金与应有现金相差 %1 元，请填写说明。").arg(yuanText(difference)));
         }

@@ -115,6 +115,29 @@ struct GoodsSold {
     Fen takings = 0;
 };
 
+// A business day's settled bills as the database sums them: time fees,
+// goods, how many bills and how many of them carry goods (a good at price 0
+// included).
+struct DayTill {
+    QDate day;
+    Fen timeFees = 0;
+    Fen goods = 0;
+    std::int64_t bills = 0;
+    std::int64_t billsWithGoods = 0;
+    bool operator==(const DayTill &) const = default;
+};
+
+// The settled bills of a run of business days, summed.
+struct PeriodTill {
+    QList<DayTill> byDay;   // oldest first; days with bills only
+    QList<GoodsSold> sold;  // per good name as sold, in no set order
+    // False when a sum leaves the 64-bit range: the figures are then not
+    // given, and a caller that must add up what fits reads the bills.
+    bool exact = true;
+};
+
+struct ShiftReport;  // shift_report.h
+
 class Ledger {
 public:
     // Opens (creating and migrating) the SQLite ledger at path.
@@ -194,6 +217,14 @@ public:
     // Settlements whose settledAt lies in [from, to).
     Result settlementsBetween(const QDateTime &from, const QDateTime &to, QList<Settlement> &settlements);
     Result goodsSoldBetween(const QDateTime &from, const QDateTime &to, QList<GoodsSold> &sold);
+    // The settled bills of the business days first..last (each from
+    // businessDayStart(day, dayStartHour) to the next day's start), summed
+    // by the database per day and per good name, both as of one moment.
+    // Nothing for first > last.
+    Result tillOfDays(QDate first, QDate last, int dayStartHour, PeriodTill &till);
+    // The shift's report with its bills summed by the database per payment
+    // method: the figures shiftReportOf gives over settlementsOfShift.
+    Result reportOfShift(const Shift &shift, ShiftReport &report);
 
 private:
     Ledger();

@@ -1,6 +1,7 @@
 #include "ledger/till.h"
 
 #include "foundation/codepage.h"
+#include "foundation/datetime.h"
 #include "foundation/ini.h"
 #include "foundation/stored_texts.h"
 #include "history/bill_text_reading.h"
@@ -16,7 +17,7 @@ QDateTime endTimeOf(const HistoryRecord &record)
 {
     const QDateTime end = QDateTime::fromString(gbkToUnicode(record.fields[HistoryRecord::EndTime]),
                                                 QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-    return end.isValid() ? end : QDateTime::currentDateTime();
+    return end.isValid() ? end : currentMoment();
 }
 
 // Settles the use whose record the store holds now. When the pending row is

@@ -190,11 +190,11 @@ void ShiftWindow::showOpenShift()
 
 void ShiftWindow::showShift(const Shift &shift)
 {
-    QList<Settlement> settlements;
-    if (tellFailure(m_ledger.settlementsOfShift(shift.id, settlements)))
+    ShiftReport report;
+    if (tellFailure(m_ledger.reportOfShift(shift, report)))
         return;
     m_shownShift = shift;
-    m_shownReport = shiftReportOf(shift, settlements);
+    m_shownReport = report;
     const QList<ShiftReportRow> rows = shiftReportRows(shift, m_shownReport);
     m_reportTitle->setText(shiftReportTitle(shift));
     m_reportTable->setRowCount(int(rows.size()));

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 #include <memory>
 
 namespace {
@@ -27,19 +30,23 @@ protected:
     // checkout without goods) and a time fee of 60 yuan.
     void checkOut(const QDateTime &end, std::int64_t colas)
     {
+        checkOutWith(end, colas > 0 ? QList<GoodsPick>{{m_cola, colas}} : QList<GoodsPick>{});
+    }
+    void checkOutWith(const QDateTime &end, const QList<GoodsPick> &picks)
+    {
         const UseKey use{QStringLiteral("A01"), end.addSecs(-3600).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))};
-        if (colas > 0) {
-            ASSERT_TRUE(m_ledger->addToUse(use, {{m_cola, colas}}));
+        if (!picks.isEmpty()) {
+            ASSERT_TRUE(m_ledger->addToUse(use, picks));
         }
         ASSERT_TRUE(m_ledger->prepareCheckout(use, end, 6000, PaymentMethod::Cash));
         Settlement settled;
         ASSERT_TRUE(m_ledger->settleCheckout(use, settled));
     }
 
-    GoodsBooks books(const BooksPeriod &period)
+    GoodsBooks books(const BooksPeriod &period, int dayStartHour = 0)
     {
         GoodsBooks read;
-        const Result result = readGoodsBooks(*m_ledger, period, 0, read);
+        const Result result = readGoodsBooks(*m_ledger, period, dayStartHour, read);
         EXPECT_TRUE(result) << result.message().toStdString();
         return read;
     }
@@ -116,4 +123,92 @@ TEST_F(LedgerBooks, ACounterSaleCountsOnTheDayItWasSold)
     EXPECT_EQ(read.byDay, (QList<DayGoods>{{{day.year(), day.month(), day.day()}, 1500}}));
     ASSERT_EQ(read.sold.size(), 1);
     EXPECT_EQ(read.sold.first().quantity, 3);
+}
+
+namespace {
+
+void expectSameBooks(const GoodsBooks &read, const GoodsBooks &expected)
+{
+    EXPECT_EQ(read.total, expected.total);
+    EXPECT_EQ(read.byDay, expected.byDay);
+    EXPECT_EQ(read.byMonth, expected.byMonth);
+    EXPECT_EQ(read.settlementsLeftOut, expected.settlementsLeftOut);
+    ASSERT_EQ(read.sold.size(), expected.sold.size());
+    for (qsizetype i = 0; i < read.sold.size(); ++i) {
+        EXPECT_EQ(read.sold[i].goodName, expected.sold[i].goodName);
+        EXPECT_EQ(read.sold[i].quantity, expected.sold[i].quantity);
+        EXPECT_EQ(read.sold[i].takings, expected.sold[i].takings);
+    }
+}
+
+} // namespace
+
+// The books the database sums are the books goodsBooksOf adds up bill by bill,
+// for every kind of period and either day start: around midnight, 07:00 and
+// the edges of months and years, with a day whose only good was free (its row
+// stays) and goods that tie on takings (ordered by name).
+TEST_F(LedgerBooks, TheSummedBooksAreTheBooksOfTheBills)
+{
+    std::int64_t gift = 0;
+    std::int64_t chips = 0;
+    ASSERT_TRUE(m_ledger->addGood(Good{0, QStringLiteral("赠品"), 0, {}, {}, false}, gift));
+    ASSERT_TRUE(m_ledger->addGood(Good{0, QStringLiteral("薯片"), 250, {}, {}, false}, chips));
+    checkOut(at(2025, 6, 30, 23, 59, 59), 1);
+    checkOutWith(at(2025, 7, 1, 0, 0, 0), {{chips, 2}});
+    checkOutWith(at(2025, 7, 1, 6, 59, 59), {{gift, 1}});
+    checkOut(at(2025, 7, 1, 7, 0, 0), 0);
+    checkOutWith(at(2025, 7, 2, 6, 0, 0), {{gift, 2}});
+    checkOutWith(at(2025, 7, 31, 23, 0, 0), {{m_cola, 2}, {chips, 4}, {gift, 1}});
+    checkOut(at(2025, 8, 1, 6, 59, 59), 3);
+    checkOut(at(2025, 12, 31, 23, 0, 0), 4);
+    checkOutWith(at(2026, 1, 1, 6, 59, 59), {{chips, 1}});
+
+    using K = BooksPeriod::Kind;
+    const BooksPeriod periods[] = {{K::Day, {2025, 6, 30}}, {K::Day, {2025, 7, 1}}, {K::Day, {2025, 7, 2}},
+                                   {K::Month, {2025, 7, 0}}, {K::Month, {2025, 8, 0}}, {K::Year, {2025, 0, 0}},
+                                   {K::Year, {2026, 0, 0}}};
+    for (int hour : {0, 7}) {
+        for (const BooksPeriod &period : periods) {
+            SCOPED_TRACE(testing::Message() << hour << ": " << int(period.kind) << ' ' << period.start.year << '/'
+                                            << period.start.month << '/' << period.start.day);
+            const auto [from, to] = periodSpan(period, hour);
+            QList<Settlement> bills;
+            ASSERT_TRUE(m_ledger->settlementsBetween(from, to, bills));
+            expectSameBooks(books(period, hour), goodsBooksOf(bills, hour));
+        }
+    }
+}
+
+// Where a sum would leave 64 bits the books are added up bill by bill, which
+// leaves out the bill that does not fit and counts it.
+TEST_F(LedgerBooks, ABillBeyondWhatTheSumsHoldIsLeftOutAndCounted)
+{
+    const QString name = QStringLiteral("goods-books-raw");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QString::fromUtf8(m_folder.folder()) + QStringLiteral("/ledger.sqlite"));
+        ASSERT_TRUE(db.open());
+        const qlonglong big = qlonglong(1) << 62;
+        const qlonglong noon = at(2025, 7, 4, 12, 0, 0).toMSecsSinceEpoch();
+        for (int i = 0; i < 3; ++i) {
+            QSqlQuery query(db);
+            ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO ledger_settlements (settled_at_ms, time_fee, goods, payment, "
+                                                  "pending) VALUES (%1, 0, %2, 0, 0)")
+                                           .arg(noon + i)
+                                           .arg(i == 2 ? 1 : big - 1)));
+        }
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO ledger_settlements (settled_at_ms, time_fee, goods, payment, "
+                                              "pending) VALUES (%1, 0, %2, 0, 0)")
+                                       .arg(at(2025, 7, 5, 12, 0, 0).toMSecsSinceEpoch())
+                                       .arg(big)));
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    const GoodsBooks july = books({BooksPeriod::Kind::Month, {2025, 7, 0}});
+    EXPECT_EQ(july.settlementsLeftOut, 1);
+    EXPECT_EQ(july.total, 2 * ((qlonglong(1) << 62) - 1) + 1);
+    const GoodsBooks fourth = books({BooksPeriod::Kind::Day, {2025, 7, 4}});
+    EXPECT_EQ(fourth.settlementsLeftOut, 0);
+    EXPECT_EQ(fourth.total, 2 * ((qlonglong(1) << 62) - 1) + 1);
 }

@@ -186,7 +186,7 @@ std::unique_ptr<QWidget> TestStatisticsGoods::open(LedgerAccess *ledgers)
 
 // A01's checkout of 4 July (19:25:40) with two colas and crisps, A02's of
 // 1 August (03:00:00) with a water, and five waters sold over the counter
-// now, on `saleDay`.
+// on 15 January 2026 (the program's clock then), `saleDay`.
 void TestStatisticsGoods::fillLedger(Ledger &ledger, QDate &saleDay)
 {
     std::int64_t cola = 0;
@@ -206,7 +206,10 @@ void TestStatisticsGoods::fillLedger(Ledger &ledger, QDate &saleDay)
     QVERIFY(checkOut({QStringLiteral("A02"), QStringLiteral("2025/07/31 22:00:00")}, {{water, 1}},
                      qMoment(2025, 8, 1, 3, 0, 0), 9000));
     Settlement sale;
-    QVERIFY(ledger.sellAtCounter({{water, 5}}, PaymentMethod::WeChat, sale));
+    setFixedCurrentDateTime(moment(2026, 1, 15, 10, 0, 0));
+    const bool sold = ledger.sellAtCounter({{water, 5}}, PaymentMethod::WeChat, sale).ok();
+    setFixedCurrentDateTime(moment(2025, 8, 1, 10, 0, 0));
+    QVERIFY(sold);
     saleDay = sale.settledAt.date();
     // The books of 2025 below hold no counter sale.
     QVERIFY(saleDay.year() != 2025);

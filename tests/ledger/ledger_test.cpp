@@ -4,6 +4,7 @@
 // counter sales, shifts and the books' reads; and what the tables themselves
 // refuse when a program other than ours writes to them.
 
+#include "foundation/datetime.h"
 #include "ledger/ledger.h"
 #include "ledger/shift_report.h"
 #include "tests/support/test_database.h"
@@ -13,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -452,6 +454,45 @@ TEST_P(LedgerTest, ClosedShiftsAreListedTheLatestOpenedFirstWithoutTheOpenOne)
     EXPECT_EQ(listed[0].comment, QStringLiteral("多收五角"));
     EXPECT_EQ(listed[1].id, first.id);
     EXPECT_TRUE(listed[1].closedAt.has_value());
+}
+
+// ---- The clock -----------------------------------------------------------------------
+
+// Counter sales and shifts take their times from the program's clock, which
+// tests set; a time the clock names with its offset is that moment.
+TEST_P(LedgerTest, SalesAndShiftsAreStampedByTheProgramsClock)
+{
+    struct Row {
+        const char *what;
+        ZonedDateTime clock;
+        qint64 utcSeconds;  // since 1970
+    };
+    const DateTime noon = *dateTimeFromFields({2025, 7, 4, 12, 0, 0});
+    const qint64 noonAsUtc = QDateTime(QDate(2025, 7, 4), QTime(12, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    const Row rows[] = {
+        {"east of UTC", ZonedDateTime(noon, 8 * 3600), noonAsUtc - 8 * 3600},
+        {"at UTC", ZonedDateTime(noon, 0), noonAsUtc},
+        {"west of UTC", ZonedDateTime(noon, -5 * 3600), noonAsUtc + 5 * 3600},
+    };
+    const std::int64_t cola = addGood(QStringLiteral("可乐"), 500);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        setFixedCurrentZonedDateTime(row.clock);
+        Shift shift;
+        Shift closed;
+        ASSERT_TRUE(ledger().openShift(QStringLiteral("小王"), 0, shift).ok());
+        EXPECT_EQ(shift.openedAt.toSecsSinceEpoch(), row.utcSeconds);
+        Settlement sale;
+        ASSERT_TRUE(ledger().sellAtCounter({{cola, 1}}, PaymentMethod::Cash, sale).ok());
+        EXPECT_EQ(sale.settledAt.toSecsSinceEpoch(), row.utcSeconds);
+        ASSERT_TRUE(ledger().closeShift(shift, 500, {}, closed).ok());
+        EXPECT_EQ(closed.closedAt->toSecsSinceEpoch(), row.utcSeconds);
+    }
+    setFixedCurrentZonedDateTime(std::nullopt);
+    QList<Shift> shifts;
+    ASSERT_TRUE(ledger().closedShifts(shifts).ok());
+    ASSERT_EQ(shifts.size(), 3);
+    EXPECT_EQ(shifts.first().openedAt.toSecsSinceEpoch(), noonAsUtc + 5 * 3600);  // as stored
 }
 
 // ---- The tables' own refusals ------------------------------------------------------------
