@@ -309,22 +309,46 @@ struct Ledger::Private : LedgerConnection {};
 namespace {
 
 // Runs body inside one transaction of the ledger: committed when body
-// succeeds, rolled back otherwise.
-enum class Access { Write, Read };
+// succeeds, rolled back otherwise. A RedoableWrite is committed without
+// waiting for the disk: a power cut may lose it but never half of it, and
+// only a write whose loss the start-up redoes from what an earlier, flushed
+// write left (recoverTill) may be one.
+enum class Access { Write, RedoableWrite, Read };
+
+// Flushing to disk only at the next flushed commit while `redoable`: on
+// SQLite (WAL) the connection's synchronous level, on PostgreSQL the
+// transaction's own commit.
+Result setFlushing(const LedgerConnection &d, bool redoable, const QString &doing)
+{
+    if (d.sqlite)
+        return d.run(redoable ? QStringLiteral("PRAGMA synchronous = NORMAL") : QStringLiteral("PRAGMA synchronous = FULL"),
+                     {}, doing);
+    if (!redoable)
+        return Result::success();
+    QSqlQuery set(d.database());
+    return set.exec(QStringLiteral("SET LOCAL synchronous_commit = off")) ? Result::success()
+                                                                          : d.failure(doing, set.lastError().text());
+}
 
 template <typename Body>
 Result inTransaction(const LedgerConnection &d, const QString &doing, Body body, Access access = Access::Write)
 {
-    if (Result begun = access == Access::Read ? d.beginRead(doing) : d.begin(doing); !begun) {
-        d.rollback();
-        return begun;
+    const bool redoable = access == Access::RedoableWrite;
+    if (redoable && d.sqlite) {
+        if (Result set = setFlushing(d, true, doing); !set)
+            return set;
     }
-    Result done = body();
-    if (!done) {
-        d.rollback();
-        return done;
+    Result begun = access == Access::Read ? d.beginRead(doing) : d.begin(doing);
+    if (begun && redoable && !d.sqlite)
+        begun = setFlushing(d, true, doing);
+    Result done = begun ? body() : begun;
+    done = done ? d.commit(doing) : (d.rollback(), done);
+    if (redoable && d.sqlite) {
+        // Back to flushing every commit, whatever became of this one.
+        if (Result set = setFlushing(d, false, doing); !set && done)
+            return set;
     }
-    return d.commit(doing);
+    return done;
 }
 
 }  // namespace
@@ -862,6 +886,8 @@ Result Ledger::settleCheckout(const UseKey &use, Settlement &settled)
 {
     const QString doing = QStringLiteral("结清") + useLabel(use);
     std::int64_t id = 0;
+    // Redoable: the pending bill, flushed before the store's checkout, is
+    // settled again at the next start when a power cut loses this.
     Result done = inTransaction(*d, doing, [&] {
         BillState state = BillState::None;
         if (Result read = billStateOf(*d, use, state, id); !read)
@@ -882,7 +908,7 @@ Result Ledger::settleCheckout(const UseKey &use, Settlement &settled)
             return taken;
         return d->run(QStringLiteral("UPDATE ledger_settlements SET goods = ?, pending = 0 WHERE id = ?"),
                       {qlonglong(sumOfLines(lines)), qlonglong(id)}, doing);
-    });
+    }, Access::RedoableWrite);
     if (!done)
         return done;
     return readSettlement(*d, id, settled);
