@@ -348,7 +348,7 @@ void MainWindow::buildMenu()
     m_menu->addSeparator();
     add(ModifyCommand, &MainWindow::openEditorForModify);
     add(DeleteCommand, &MainWindow::deleteItem);
-    // At the end, so that the specified entries keep their places.
+    // At the end, so that the other entries keep their places.
     if (m_openers->offersGoods()) {
         m_menu->addSeparator();
         m_goodsAction = m_menu->addAction(fromUtf8("添加商品"), this, &MainWindow::openGoodsOfUse);

@@ -99,7 +99,7 @@ private slots:
     void aBadPriceIsRefusedWithAMessage();
     void goodsGoOnARunningUseAndComeOffAgain();
     void aCounterSaleSellsAndHandsItsReceipt();
-    void withoutGoodsTheSpecifiedControlsStayAndNoLedgerIsMade();
+    void withoutGoodsTheDesksControlsStayAndNoLedgerIsMade();
 
 private:
     QString ledgerPath() const { return ledgerFilePath(m_storage->settingsPath()); }
@@ -333,7 +333,7 @@ void TestGoodsWindows::goodsGoOnARunningUseAndComeOffAgain()
     window = openMainWindow();
     QVERIFY(window);
     QCOMPARE(window->itemListModel()->useTip(0), tip);
-    // The columns stay the specified ones.
+    // The columns stay the ones the list always had.
     QCOMPARE(window->itemListModel()->columnCount(), int(ItemListModel::ColumnCount));
 }
 
@@ -379,7 +379,7 @@ void TestGoodsWindows::aCounterSaleSellsAndHandsItsReceipt()
     QVERIFY(plain.receiptButton()->isHidden());
 }
 
-void TestGoodsWindows::withoutGoodsTheSpecifiedControlsStayAndNoLedgerIsMade()
+void TestGoodsWindows::withoutGoodsTheDesksControlsStayAndNoLedgerIsMade()
 {
     std::unique_ptr<MainWindow> window = openMainWindow();
     QVERIFY(window);
@@ -389,12 +389,12 @@ void TestGoodsWindows::withoutGoodsTheSpecifiedControlsStayAndNoLedgerIsMade()
         QRect geometry;
         bool visible;
     };
-    const Expected specified[] = {
+    const Expected desk[] = {
         {"增加项目", {5, 5, 85, 30}, true},   {"刷新列表", {95, 5, 85, 30}, true},
         {"历史记录", {770, 5, 85, 30}, true}, {"删除项目", {185, 5, 85, 30}, false},
         {"修改项目", {275, 5, 85, 30}, false}, {"设置", {710, 5, 55, 30}, true},
     };
-    for (const Expected &expected : specified) {
+    for (const Expected &expected : desk) {
         QPushButton *button = buttonWithText(window.get(), u(expected.text));
         QVERIFY2(button, expected.text);
         QCOMPARE(button->geometry(), expected.geometry);
