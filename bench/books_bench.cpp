@@ -242,7 +242,9 @@ BENCHMARK(BM_StatisticsWindowYearStall)->Unit(benchmark::kMillisecond)->Iteratio
 // in as the program hands them in (goodsBooksReader over the ledger's file,
 // kept open meanwhile as the GUI thread's ledger). Ours: the longest GUI
 // event with the goods; the floor: the same window without goods, in the
-// same run; ratio ours over the floor (target: ours under 20 ms).
+// same run; ratio ours over the floor, in wall time and in the GUI thread's
+// own CPU time, which other builds on the machine do not inflate (target:
+// ours under 20 ms).
 void BM_StatisticsWindowYearStallWithGoods(benchmark::State &state)
 {
     const BusyHistory history(12);
@@ -264,8 +266,11 @@ void BM_StatisticsWindowYearStallWithGoods(benchmark::State &state)
     state.counters["ours_gui_event_cpu_ms"] = ours.longestEventCpuNs / 1e6;
     state.counters["ours_tick_gap_ms"] = double(ours.longestGapMs);
     state.counters["floor_gui_event_ms"] = floor.longestEventNs / 1e6;
+    state.counters["floor_gui_event_cpu_ms"] = floor.longestEventCpuNs / 1e6;
     state.counters["floor_tick_gap_ms"] = double(floor.longestGapMs);
     state.counters["ratio"] = floor.longestEventNs > 0 ? double(ours.longestEventNs) / double(floor.longestEventNs) : 0;
+    state.counters["cpu_ratio"] =
+            floor.longestEventCpuNs > 0 ? double(ours.longestEventCpuNs) / double(floor.longestEventCpuNs) : 0;
 }
 BENCHMARK(BM_StatisticsWindowYearStallWithGoods)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
