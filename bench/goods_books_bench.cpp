@@ -1,5 +1,6 @@
-// The goods side of "营业统计", which the window reads on the GUI thread
-// where the ledger lives: the goods books of a busy year (100,000 bills with
+// The goods side of "营业统计", which the window reads beside the month
+// files on its reading thread (books_bench: the GUI thread's stall): the
+// goods books of a busy year (100,000 bills with
 // goods, two lines each, spread over the year; arg 0) and of one of its
 // months (arg 1), summed by a SQLite ledger per day and per good
 // (readGoodsBooks), beside the floor of one bare query reading the same
