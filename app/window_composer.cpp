@@ -188,7 +188,7 @@ ReceiptCommands receiptCommands()
 
 HistoryBooksPanel::StatisticsWindows statisticsWindows(HistorySource &source, LedgerAccess *ledgers)
 {
-    GoodsBooksReader goods = ledgers ? goodsBooksReader(*ledgers) : GoodsBooksReader();
+    GoodsBooksReader goods = ledgers ? goodsBooksReader(ledgers->place()) : GoodsBooksReader();
     return {
         [&source, goods](QWidget *parent, const std::optional<BooksPeriod> &firstPeriod) -> QWidget * {
             const DeskModule *desk = deskModuleFor(QStringLiteral("无法打开营业统计"),

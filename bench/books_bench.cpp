@@ -2,14 +2,17 @@
 // checkouts and of a year of twelve such months against the floor of merely
 // reading the same files with readHistoryFile (target: at most 2x), the GUI
 // thread's longest stall while the statistics window computes a year
-// (target: under 20 ms), and the history list's filter per keystroke over
+// (target: under 20 ms; also with the goods of a busy ledger year beside the
+// months), and the history list's filter per keystroke over
 // 100,000 rows (target: under 50 ms) against the floor of a plain scan of
 // the same texts.
 
+#include "bench/busy_ledger.h"
 #include "bench/memory_peak.h"
 #include "bench/month_of_checkouts.h"
 #include "billing/fee.h"
 #include "books/books_period.h"
+#include "books/goods_books.h"
 #include "books/records_proxy_model.h"
 #include "books/statistics_window.h"
 #include "foundation/codepage.h"
@@ -172,48 +175,104 @@ BENCHMARK(BM_BooksOfAYear)->Unit(benchmark::kMillisecond)->Iterations(2);
 // ticks of a 1 ms timer (what the operator would feel, the machine's load
 // included).
 // Drawing the whole window with the figures and the chart is reported apart.
-void BM_StatisticsWindowYearStall(benchmark::State &state)
-{
-    TimedApplication &app = application();
-    const BusyHistory history(12);
+struct YearStall {
     qint64 longestGapMs = 0;
     qint64 drawingNs = 0;
     qint64 longestEventNs = 0;
     qint64 longestEventCpuNs = 0;
-    for (auto _ : state) {
-        StatisticsWindow window(history.store());
-        window.show();
-        bool shown = false;
-        QObject::connect(&window, &StatisticsWindow::booksShown, [&] { shown = true; });
-        while (!shown)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 
-        shown = false;
-        QElapsedTimer sinceTick;
-        QTimer ticker;
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] { longestGapMs = qMax(longestGapMs, sinceTick.restart()); });
-        sinceTick.start();
-        ticker.start();
-        app.longestEventNs = 0;
-        app.longestEventCpuNs = 0;
-        window.showPeriod(BooksPeriod{BooksPeriod::Kind::Year, {2025, 0, 0}});
-        while (!shown)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        ticker.stop();
-        longestEventNs = qMax(longestEventNs, app.longestEventNs);
-        longestEventCpuNs = qMax(longestEventCpuNs, app.longestEventCpuNs);
-        QElapsedTimer clock;
-        clock.start();
-        benchmark::DoNotOptimize(window.grab());
-        drawingNs = qMax(drawingNs, clock.nsecsElapsed());
+    void keepLongest(const YearStall &other)
+    {
+        longestGapMs = qMax(longestGapMs, other.longestGapMs);
+        drawingNs = qMax(drawingNs, other.drawingNs);
+        longestEventNs = qMax(longestEventNs, other.longestEventNs);
+        longestEventCpuNs = qMax(longestEventCpuNs, other.longestEventCpuNs);
     }
-    state.counters["longest_gui_event_ms"] = longestEventNs / 1e6;
-    state.counters["longest_gui_event_cpu_ms"] = longestEventCpuNs / 1e6;
-    state.counters["longest_tick_gap_ms"] = double(longestGapMs);
-    state.counters["drawing_the_window_ms"] = drawingNs / 1e6;
+};
+
+// The window opened on the history (and the goods, when a reader is given),
+// then the year chosen: the GUI thread's stalls until its figures are shown.
+YearStall yearStallOf(const BusyHistory &history, const GoodsBooksReader &goods = {})
+{
+    TimedApplication &app = application();
+    YearStall stall;
+    StatisticsWindow window(history.store(), nullptr, std::nullopt, 0, goods);
+    window.show();
+    bool shown = false;
+    QObject::connect(&window, &StatisticsWindow::booksShown, [&] { shown = true; });
+    while (!shown)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+
+    shown = false;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { stall.longestGapMs = qMax(stall.longestGapMs, sinceTick.restart()); });
+    sinceTick.start();
+    ticker.start();
+    app.longestEventNs = 0;
+    app.longestEventCpuNs = 0;
+    window.showPeriod(BooksPeriod{BooksPeriod::Kind::Year, {2025, 0, 0}});
+    while (!shown)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    ticker.stop();
+    stall.longestEventNs = app.longestEventNs;
+    stall.longestEventCpuNs = app.longestEventCpuNs;
+    QElapsedTimer clock;
+    clock.start();
+    benchmark::DoNotOptimize(window.grab());
+    stall.drawingNs = clock.nsecsElapsed();
+    return stall;
+}
+
+void BM_StatisticsWindowYearStall(benchmark::State &state)
+{
+    const BusyHistory history(12);
+    YearStall longest;
+    for (auto _ : state)
+        longest.keepLongest(yearStallOf(history));
+    state.counters["longest_gui_event_ms"] = longest.longestEventNs / 1e6;
+    state.counters["longest_gui_event_cpu_ms"] = longest.longestEventCpuNs / 1e6;
+    state.counters["longest_tick_gap_ms"] = double(longest.longestGapMs);
+    state.counters["drawing_the_window_ms"] = longest.drawingNs / 1e6;
 }
 BENCHMARK(BM_StatisticsWindowYearStall)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The same year with the goods of a busy ledger year (100,000 bills) handed
+// in as the program hands them in (goodsBooksReader over the ledger's file,
+// kept open meanwhile as the GUI thread's ledger). Ours: the longest GUI
+// event with the goods; the floor: the same window without goods, in the
+// same run; ratio ours over the floor, in wall time and in the GUI thread's
+// own CPU time, which other builds on the machine do not inflate (target:
+// ours under 20 ms).
+void BM_StatisticsWindowYearStallWithGoods(benchmark::State &state)
+{
+    const BusyHistory history(12);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("koravel-ledger.sqlite"));
+    std::unique_ptr<Ledger> guiLedger;
+    if (!bench::makeBusyLedgerYear(path, 100'000, guiLedger)) {
+        state.SkipWithError("cannot make the ledger");
+        return;
+    }
+    const GoodsBooksReader goods = goodsBooksReader(LedgerPlace{path, std::nullopt});
+    YearStall ours;
+    YearStall floor;
+    for (auto _ : state) {
+        ours.keepLongest(yearStallOf(history, goods));
+        floor.keepLongest(yearStallOf(history));
+    }
+    state.counters["ours_gui_event_ms"] = ours.longestEventNs / 1e6;
+    state.counters["ours_gui_event_cpu_ms"] = ours.longestEventCpuNs / 1e6;
+    state.counters["ours_tick_gap_ms"] = double(ours.longestGapMs);
+    state.counters["floor_gui_event_ms"] = floor.longestEventNs / 1e6;
+    state.counters["floor_gui_event_cpu_ms"] = floor.longestEventCpuNs / 1e6;
+    state.counters["floor_tick_gap_ms"] = double(floor.longestGapMs);
+    state.counters["ratio"] = floor.longestEventNs > 0 ? double(ours.longestEventNs) / double(floor.longestEventNs) : 0;
+    state.counters["cpu_ratio"] =
+            floor.longestEventCpuNs > 0 ? double(ours.longestEventCpuNs) / double(floor.longestEventCpuNs) : 0;
+}
+BENCHMARK(BM_StatisticsWindowYearStallWithGoods)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // Typing "包间12", taking it back and clearing the box over a month of
 // 100,000 rows: each keystroke filters the whole list anew. Reported: the

@@ -1,5 +1,6 @@
-// The goods side of "营业统计", which the window reads on the GUI thread
-// where the ledger lives: the goods books of a busy year (100,000 bills with
+// The goods side of "营业统计", which the window reads beside the month
+// files on its reading thread (books_bench: the GUI thread's stall): the
+// goods books of a busy year (100,000 bills with
 // goods, two lines each, spread over the year; arg 0) and of one of its
 // months (arg 1), summed by a SQLite ledger per day and per good
 // (readGoodsBooks), beside the floor of one bare query reading the same
@@ -9,6 +10,7 @@
 // once more on PostgreSQL (skipped without a server; bench_database.h).
 
 #include "bench/bench_database.h"
+#include "bench/busy_ledger.h"
 #include "books/goods_books.h"
 
 #include <benchmark/benchmark.h>
@@ -34,66 +36,15 @@ double secondsOf(const std::function<void()> &work)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// The bills written straight into the ledger's tables, in one transaction:
-// through the ledger's calls each would be a transaction of its own.
-void fillYear(const QString &path, const QList<std::int64_t> &goods)
-{
-    const QString name = QStringLiteral("goods-books-bench-fill");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.open();
-        db.transaction();
-        QSqlQuery bill(db);
-        bill.prepare(QStringLiteral("INSERT INTO ledger_settlements (item_name, start_text, settled_at_ms, time_fee, "
-                                    "goods, payment, pending) VALUES (?, ?, ?, ?, ?, 0, 0)"));
-        QSqlQuery line(db);
-        line.prepare(QStringLiteral("INSERT INTO ledger_lines (settlement_id, good_id, good_name, unit_price, quantity) "
-                                    "VALUES (?, ?, ?, ?, ?)"));
-        const qint64 start = QDateTime(QDate(2025, 1, 1), QTime(10, 0)).toMSecsSinceEpoch();
-        const qint64 step = qint64(365) * 24 * 3600 * 1000 / kBills;
-        for (int i = 0; i < kBills; ++i) {
-            const bool counter = i % 4 == 0;
-            bill.addBindValue(counter ? QVariant(QMetaType::fromType<QString>()) : QVariant(QStringLiteral("A%1").arg(i % 30)));
-            bill.addBindValue(counter ? QVariant(QMetaType::fromType<QString>()) : QVariant(QString::number(i)));
-            bill.addBindValue(start + i * step);
-            bill.addBindValue(counter ? 0 : 7000);
-            bill.addBindValue(500 * 2 + 850);
-            bill.exec();
-            const QVariant id = bill.lastInsertId();
-            for (const auto &[good, price, quantity] : {std::tuple{goods.at(i % 3), 500, 2}, {goods.at(3), 850, 1}}) {
-                line.addBindValue(id);
-                line.addBindValue(qlonglong(good));
-                line.addBindValue(QStringLiteral("商品%1").arg(good));
-                line.addBindValue(price);
-                line.addBindValue(quantity);
-                line.exec();
-            }
-        }
-        db.commit();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
 void BM_GoodsBooksOfABusyYear(benchmark::State &state)
 {
     QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("koravel-goods-books-bench-XXXXXX")));
     const QString path = dir.filePath(QStringLiteral("koravel-ledger.sqlite"));
     std::unique_ptr<Ledger> ledger;
-    QList<std::int64_t> goods;
-    if (!Ledger::openFile(path, ledger)) {
+    if (!bench::makeBusyLedgerYear(path, kBills, ledger)) {
         state.SkipWithError("cannot make the ledger");
         return;
     }
-    for (int g = 0; g < 4; ++g) {
-        std::int64_t id = 0;
-        if (!ledger->addGood(Good{0, QStringLiteral("商品%1").arg(g), 500, std::nullopt, std::nullopt, false}, id)) {
-            state.SkipWithError("cannot add the goods");
-            return;
-        }
-        goods.append(id);
-    }
-    fillYear(path, goods);
 
     QSqlDatabase floorDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("goods-books-bench-floor"));
     floorDb.setDatabaseName(path);

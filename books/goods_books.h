@@ -75,10 +75,12 @@ std::optional<Fen> takingsInFen(std::int64_t timeYuan, Fen goods);
 // The goods books as the statistics window gets them, handed in by the
 // composer, in the window's days: leaves `books` nullopt when the venue keeps
 // no ledger (the window then shows the time fees only, as without goods).
-// Called on the GUI thread.
+// Called on the window's reading thread, never the GUI thread: it reaches
+// the ledger through a connection of its own, opened and closed on the
+// thread that calls it, and holds nothing one call could share with another.
 using GoodsBooksReader =
         std::function<Result(const BooksPeriod &period, int dayStartHour, std::optional<GoodsBooks> &books)>;
 
-// The reader over the venue's ledger as `ledgers` reaches it: no books while
-// the ledger does not exist (goods_books_reading.cpp).
-GoodsBooksReader goodsBooksReader(LedgerAccess &ledgers);
+// The reader over the venue's ledger at `place`: no books while the ledger
+// does not exist, and a look at the books makes none (goods_books_reading.cpp).
+GoodsBooksReader goodsBooksReader(const LedgerPlace &place);

@@ -20,13 +20,16 @@ Result readGoodsBooks(Ledger &ledger, const BooksPeriod &period, int dayStartHou
     return Result::success();
 }
 
-GoodsBooksReader goodsBooksReader(LedgerAccess &ledgers)
+GoodsBooksReader goodsBooksReader(const LedgerPlace &place)
 {
-    return [&ledgers](const BooksPeriod &period, int dayStartHour, std::optional<GoodsBooks> &books) -> Result {
+    return [place](const BooksPeriod &period, int dayStartHour, std::optional<GoodsBooks> &books) -> Result {
         books.reset();
-        // A venue that never sold goods has no ledger, and gets none from
-        // a look at its books.
-        Ledger *ledger = ledgers.existing();
+        // A Ledger belongs to the thread that opened it: this thread opens
+        // one of its own for the read. A venue that never sold goods has no
+        // ledger, and gets none from a look at its books.
+        std::unique_ptr<Ledger> ledger;
+        if (Result opened = openExistingLedger(place, ledger); !opened)
+            return opened;
         if (!ledger)
             return Result::success();
         GoodsBooks read;

@@ -445,42 +445,43 @@ void StatisticsWindow::computeChosenPeriod()
     const BooksPeriod period = chosenPeriod();
     m_statusLabel->setText(QStringLiteral("正在统计……"));
     m_exportButton->setEnabled(false);
-    // A year of busy months takes seconds to read; only the latest choice
-    // is shown.
-    m_reads->start([this, period]() -> std::function<void()> {
-        Books books = tallyPeriod(period, m_source, m_dayStartHour);
-        return [this, period, books = std::move(books)] { showBooks(period, books); };
+    // A year of busy months takes seconds to read, a year of the ledger's
+    // bills a fifth of one: both are read beside the window, and only the
+    // latest choice is shown. The read takes its own copies of what it uses.
+    m_reads->start([this, period, dayStartHour = m_dayStartHour, goods = m_goods]() -> std::function<void()> {
+        Books books = tallyPeriod(period, m_source, dayStartHour);
+        PeriodGoods read = readGoods(goods, period, dayStartHour);
+        return [this, period, books = std::move(books), read = std::move(read)] { showBooks(period, books, read); };
     });
 }
 
-void StatisticsWindow::showBooks(const BooksPeriod &period, const Books &books)
+StatisticsWindow::PeriodGoods StatisticsWindow::readGoods(const GoodsBooksReader &goods, const BooksPeriod &period,
+                                                          int dayStartHour)
+{
+    PeriodGoods read;
+    if (goods)
+        read.result = goods(period, dayStartHour, read.books);  // the same business days as the history's books
+    if (!read.result)
+        read.books.reset();
+    return read;
+}
+
+void StatisticsWindow::showBooks(const BooksPeriod &period, const Books &books, const PeriodGoods &goods)
 {
     m_shownPeriod = period;
     QStringList notes;
     if (books.linesLeftOut > 0)
         notes.append(QStringLiteral("%1 行无法统计").arg(books.linesLeftOut));
-    const std::optional<GoodsBooks> goods = readGoods(period, notes);
+    if (!goods.result)
+        notes.append(QStringLiteral("商品账目无法读取：%1").arg(goods.result.message()));
+    if (goods.books && goods.books->settlementsLeftOut > 0)
+        notes.append(QStringLiteral("%1 笔商品无法统计").arg(goods.books->settlementsLeftOut));
     showTotals(books);
     m_itemModel->setItems(books.byItem, books.total.revenue);
-    showGoods(period, books, goods);
+    showGoods(period, books, goods.books);
     m_statusLabel->setText(notes.join(QStringLiteral("，")));
     m_exportButton->setEnabled(true);
     emit booksShown();
-}
-
-std::optional<GoodsBooks> StatisticsWindow::readGoods(const BooksPeriod &period, QStringList &notes)
-{
-    std::optional<GoodsBooks> goods;
-    if (!m_goods)
-        return goods;
-    // The same business days as the history's books of the window.
-    if (Result read = m_goods(period, m_dayStartHour, goods); !read) {
-        notes.append(QStringLiteral("商品账目无法读取：%1").arg(read.message()));
-        return std::nullopt;
-    }
-    if (goods && goods->settlementsLeftOut > 0)
-        notes.append(QStringLiteral("%1 笔商品无法统计").arg(goods->settlementsLeftOut));
-    return goods;
 }
 
 void StatisticsWindow::showGoods(const BooksPeriod &period, const Books &books,

@@ -34,8 +34,8 @@ class QTableView;
 // included, each bar telling its figures on hover, "本期没有结账记录" over
 // the chart of a period without checkouts, how many lines could not be
 // counted, and exports both tables to one CSV file. The figures are computed
-// off the GUI thread, one choice at a time, with a busy bar and cursor while
-// they are; only the latest choice is shown. Non-modal; Esc and
+// off the GUI thread (the goods books too), one choice at a time, with a busy
+// bar and cursor while they are; only the latest choice is shown. Non-modal; Esc and
 // Ctrl+W close it. Opens at 1100 x 760, or as much of that as fits in its
 // screen's available area. Waits for a computation still running when it
 // goes.
@@ -84,8 +84,14 @@ private:
     int chooserIndexOf(const BooksPeriod &period) const;
     BooksPeriod chosenPeriod() const;
     void computeChosenPeriod();
-    void showBooks(const BooksPeriod &period, const Books &books);
-    std::optional<GoodsBooks> readGoods(const BooksPeriod &period, QStringList &notes);
+    // The goods of a period as its read found them.
+    struct PeriodGoods {
+        Result result = Result::success();
+        std::optional<GoodsBooks> books;  // nullopt: none (no ledger, no reader, or the read failed)
+    };
+    // On the reading thread.
+    static PeriodGoods readGoods(const GoodsBooksReader &goods, const BooksPeriod &period, int dayStartHour);
+    void showBooks(const BooksPeriod &period, const Books &books, const PeriodGoods &goods);
     void showTotals(const Books &books);
     void showGoods(const BooksPeriod &period, const Books &books, const std::optional<GoodsBooks> &goods);
     void addGoodsParts();

@@ -1326,9 +1326,31 @@ QString ledgerFilePath(const QByteArray &settingsFilePath)
     return QFileInfo(QFile::decodeName(settingsFilePath)).absolutePath() + QStringLiteral("/koravel-ledger.sqlite");
 }
 
-LedgerAccess::LedgerAccess(const QString &filePath) : m_filePath(filePath) {}
+namespace {
 
-LedgerAccess::LedgerAccess(const DatabaseUri &databaseUri) : m_databaseUri(databaseUri) {}
+Result openLedgerAt(const LedgerPlace &place, std::unique_ptr<Ledger> &ledger)
+{
+    return place.databaseUri ? Ledger::openDatabase(*place.databaseUri, ledger) : Ledger::openFile(place.filePath, ledger);
+}
+
+}  // namespace
+
+bool ledgerMayExistAt(const LedgerPlace &place)
+{
+    return place.databaseUri || QFileInfo::exists(place.filePath);
+}
+
+Result openExistingLedger(const LedgerPlace &place, std::unique_ptr<Ledger> &ledger)
+{
+    ledger.reset();
+    if (!ledgerMayExistAt(place))
+        return Result::success();
+    return openLedgerAt(place, ledger);
+}
+
+LedgerAccess::LedgerAccess(const QString &filePath) : m_place{filePath, std::nullopt} {}
+
+LedgerAccess::LedgerAccess(const DatabaseUri &databaseUri) : m_place{QString(), databaseUri} {}
 
 LedgerAccess::~LedgerAccess() = default;
 
@@ -1348,7 +1370,12 @@ Ledger *LedgerAccess::existing()
 
 bool LedgerAccess::mayExist() const
 {
-    return m_ledger || m_databaseUri || QFileInfo::exists(m_filePath);
+    return m_ledger || ledgerMayExistAt(m_place);
+}
+
+LedgerPlace LedgerAccess::place() const
+{
+    return m_place;
 }
 
 Ledger *LedgerAccess::opened(Result &failure)
@@ -1356,7 +1383,7 @@ Ledger *LedgerAccess::opened(Result &failure)
     if (m_ledger)
         return m_ledger.get();
     std::unique_ptr<Ledger> ledger;
-    const Result done = m_databaseUri ? Ledger::openDatabase(*m_databaseUri, ledger) : Ledger::openFile(m_filePath, ledger);
+    const Result done = openLedgerAt(m_place, ledger);
     m_lastFailure = done;
     if (!done) {
         failure = done;

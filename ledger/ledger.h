@@ -235,6 +235,23 @@ private:
 // The default ledger's file, beside the settings file: "<folder>/koravel-ledger.sqlite".
 QString ledgerFilePath(const QByteArray &settingsFilePath);
 
+// Where a venue's ledger lives: the file beside the settings file, or the
+// shared database's tables. A plain value that any thread may hold.
+struct LedgerPlace {
+    QString filePath;                        // when databaseUri is not set
+    std::optional<DatabaseUri> databaseUri;  // the shared store's database
+};
+
+// True when there may be a ledger to open there: its file is there, or it
+// is a database.
+bool ledgerMayExistAt(const LedgerPlace &place);
+
+// Opens the ledger at `place` on the calling thread, which then owns it: a
+// connection of its own, beside any other thread's on the same SQLite file
+// (WAL) or database. Leaves `ledger` null, and makes no file, when
+// ledgerMayExistAt is false; a failure to open is returned.
+Result openExistingLedger(const LedgerPlace &place, std::unique_ptr<Ledger> &ledger);
+
 // The venue's ledger as the program reaches it, opened on first need so that
 // a venue that never uses goods or shifts never gets a ledger file: the file
 // beside the settings file, or the shared database's tables when the store is
@@ -251,13 +268,15 @@ public:
     // True when there may be a ledger to open (its file is there, or the
     // store is a database), whether or not it opens.
     bool mayExist() const;
+    // Where the ledger lives, for a thread that opens a ledger of its own
+    // (openExistingLedger).
+    LedgerPlace place() const;
     // The ledger, made first when there is none yet; null and the reason on
     // failure.
     Ledger *opened(Result &failure);
 
 private:
-    QString m_filePath;
-    std::optional<DatabaseUri> m_databaseUri;
+    LedgerPlace m_place;
     std::unique_ptr<Ledger> m_ledger;
     Result m_lastFailure = Result::success();
 };

@@ -18,6 +18,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLegend>
+#include <QMutex>
+#include <QProgressBar>
+#include <QSemaphore>
+#include <QThread>
+#include <QTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -141,6 +146,7 @@ private slots:
 
     void withoutALedgerTheWindowIsTheTimeFeesAloneAndMakesNoLedger();
     void goodsAreSplitFromTheTimeFeesInTheFiguresTablesChartAndFile();
+    void goodsAreReadBesideTheWindowAndTheLatestChoiceWins();
 
 private:
     std::unique_ptr<QWidget> open(LedgerAccess *ledgers);
@@ -339,4 +345,65 @@ void TestStatisticsGoods::goodsAreSplitFromTheTimeFeesInTheFiguresTablesChartAnd
 }
 
 QTEST_MAIN(TestStatisticsGoods)
+// The goods are read on the window's reading thread, through a ledger
+// connection of that thread's own while the GUI thread keeps its ledger
+// open; a slow read of the year, overtaken by a choice of June, shows
+// nothing: June's time fees and goods are shown, together.
+void TestStatisticsGoods::goodsAreReadBesideTheWindowAndTheLatestChoiceWins()
+{
+    LedgerAccess ledgers(ledgerFilePath(m_storage->settingsPath()));
+    Result failure = Result::success();
+    Ledger *ledger = ledgers.opened(failure);
+    QVERIFY2(ledger, qPrintable(failure.message()));
+    QDate saleDay;
+    fillLedger(*ledger, saleDay);
+    if (QTest::currentTestFailed())
+        return;
+
+    QMutex mutex;
+    QList<QThread *> readers;
+    QSemaphore yearMayEnd;
+    bool yearWaited = false;
+    const GoodsBooksReader read = goodsBooksReader(ledgers.place());
+    const GoodsBooksReader slowYear = [&](const BooksPeriod &period, int dayStartHour, std::optional<GoodsBooks> &books) {
+        {
+            QMutexLocker locked(&mutex);
+            readers.append(QThread::currentThread());
+        }
+        // Bounded, so that a read on the GUI thread fails the test instead
+        // of hanging it.
+        if (period.kind == BooksPeriod::Kind::Year)
+            yearWaited = yearMayEnd.tryAcquire(1, 10000);
+        return read(period, dayStartHour, books);
+    };
+    StatisticsWindow window(m_storage->store(), nullptr, std::nullopt, 0, slowYear);
+    QSignalSpy shown(&window, &StatisticsWindow::booksShown);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(shown.count(), 1);
+    const auto figure = [&](const char *name) { return window.findChild<QLabel *>(QString::fromLatin1(name))->text(); };
+    QCOMPARE(figure("goodsValue"), QStringLiteral("18.50 元"));
+
+    auto *chooser = window.findChild<QComboBox *>(QStringLiteral("periodChooser"));
+    chooser->setCurrentIndex(chooser->findText(QStringLiteral("2025年")));
+    // The year's goods read waits: the window still serves its events.
+    bool served = false;
+    QTimer::singleShot(0, &window, [&] { served = true; });
+    QTRY_VERIFY(served);
+    chooser->setCurrentIndex(chooser->findText(QStringLiteral("2025年06月")));
+    yearMayEnd.release();
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 2, 20000);
+    QVERIFY(yearWaited);
+    QCOMPARE(chooser->currentText(), QStringLiteral("2025年06月"));
+    QCOMPARE(figure("revenueValue"), QStringLiteral("80 元"));
+    QCOMPARE(figure("goodsValue"), QStringLiteral("0.00 元"));
+    QCOMPARE(figure("statusLabel"), QStringLiteral(""));
+    QVERIFY(!window.findChild<QProgressBar *>(QStringLiteral("busyIndicator"))->isVisible());
+    // July, the year, June: each on a thread other than the window's.
+    QMutexLocker locked(&mutex);
+    QCOMPARE(readers.size(), 3);
+    for (QThread *reader : std::as_const(readers))
+        QVERIFY(reader != window.thread());
+}
+
 #include "tst_statistics_goods.moc"

@@ -202,4 +202,58 @@ TEST(LedgerAccess, MakesNoFileUntilTheLedgerIsFirstNeeded)
     EXPECT_NE(later.existing(), nullptr);
 }
 
+// A thread other than the access's opens a ledger of its own at the
+// access's place, while the access's stays open: each sees what the other
+// wrote, and the other thread's connection closes on that thread.
+void expectAnotherThreadSharesTheLedger(LedgerAccess &access)
+{
+    Result failure = Result::success();
+    Ledger *gui = access.opened(failure);
+    ASSERT_NE(gui, nullptr) << failure.message().toStdString();
+    std::int64_t cola = 0;
+    ASSERT_TRUE(gui->addGood(Good{0, QStringLiteral("可乐"), 500, {}, {}, false}, cola).ok());
+
+    const LedgerPlace place = access.place();
+    std::future<QString> reading = std::async(std::launch::async, [place]() -> QString {
+        std::unique_ptr<Ledger> own;
+        if (Result opened = openExistingLedger(place, own); !opened || !own)
+            return QStringLiteral("not opened: ") + opened.message();
+        QList<Good> goods;
+        if (!own->listGoods(goods) || goods.size() != 1)
+            return QStringLiteral("the access's good is not seen");
+        std::int64_t water = 0;
+        if (Result added = own->addGood(Good{0, QStringLiteral("矿泉水"), 300, {}, {}, false}, water); !added)
+            return added.message();
+        return {};
+    });
+    ASSERT_EQ(reading.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(reading.get(), QString());
+    QList<Good> goods;
+    ASSERT_TRUE(gui->listGoods(goods).ok());
+    EXPECT_EQ(goods.size(), 2);
+}
+
+TEST(LedgerAccess, AnotherThreadOpensALedgerOfItsOwnOnTheSameFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("koravel-ledger.sqlite"));
+    // No file: nothing to open, and none made.
+    std::unique_ptr<Ledger> none;
+    ASSERT_TRUE(openExistingLedger(LedgerPlace{path, std::nullopt}, none).ok());
+    EXPECT_EQ(none, nullptr);
+    EXPECT_FALSE(QFile::exists(path));
+
+    LedgerAccess access(path);
+    expectAnotherThreadSharesTheLedger(access);
+}
+
+TEST(LedgerAccess, AnotherThreadOpensALedgerOfItsOwnInTheSharedDatabase)
+{
+    if (const QString missing = testServerMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    ScratchDatabase scratch;
+    LedgerAccess access(scratch.uri());
+    expectAnotherThreadSharesTheLedger(access);
+}
+
 }  // namespace
