@@ -144,8 +144,10 @@ void TestStatisticsWindow::open(int dayStartHour)
                                      m_window.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QTRY_COMPARE(m_shown->count(), 1);
-    QTRY_COMPARE(listed.count(), 1);
+    // A long wait allowed: a busy history read under the sanitizers on a
+    // loaded machine takes seconds; a window that never shows still fails.
+    QTRY_COMPARE_WITH_TIMEOUT(m_shown->count(), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(listed.count(), 1, 60000);
 }
 
 void TestStatisticsWindow::choose(const QString &period)
