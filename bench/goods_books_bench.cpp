@@ -36,6 +36,22 @@ double secondsOf(const std::function<void()> &work)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+// The floor: the period's settled bills read bare, one query, their time
+// and goods added up as they come.
+void readBillsBare(const QSqlDatabase &floorDb, const QDateTime &from, const QDateTime &to)
+{
+    QSqlQuery query(floorDb);
+    query.setForwardOnly(true);
+    query.exec(QStringLiteral("SELECT settled_at_ms, goods FROM ledger_settlements "
+                              "WHERE pending = 0 AND settled_at_ms >= %1 AND settled_at_ms < %2")
+                   .arg(from.toMSecsSinceEpoch())
+                   .arg(to.toMSecsSinceEpoch()));
+    Fen sum = 0;
+    while (query.next())
+        sum += query.value(0).toLongLong() % 2 + query.value(1).toLongLong();
+    benchmark::DoNotOptimize(sum);
+}
+
 void BM_GoodsBooksOfABusyYear(benchmark::State &state)
 {
     QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("koravel-goods-books-bench-XXXXXX")));
@@ -65,18 +81,7 @@ void BM_GoodsBooksOfABusyYear(benchmark::State &state)
         });
         ours += x;
         state.SetIterationTime(x);
-        floor += secondsOf([&] {
-            QSqlQuery query(floorDb);
-            query.setForwardOnly(true);
-            query.exec(QStringLiteral("SELECT settled_at_ms, goods FROM ledger_settlements "
-                                      "WHERE pending = 0 AND settled_at_ms >= %1 AND settled_at_ms < %2")
-                           .arg(from.toMSecsSinceEpoch())
-                           .arg(to.toMSecsSinceEpoch()));
-            Fen sum = 0;
-            while (query.next())
-                sum += query.value(0).toLongLong() % 2 + query.value(1).toLongLong();
-            benchmark::DoNotOptimize(sum);
-        });
+        floor += secondsOf([&] { readBillsBare(floorDb, from, to); });
     }
     QList<Settlement> settlements;
     const double read = secondsOf([&] { (void)ledger->settlementsBetween(from, to, settlements); });
@@ -145,18 +150,7 @@ void BM_GoodsBooksOfABusyYearOnPostgreSql(benchmark::State &state)
         });
         ours += x;
         state.SetIterationTime(x);
-        floor += secondsOf([&] {
-            QSqlQuery query(floorDb);
-            query.setForwardOnly(true);
-            query.exec(QStringLiteral("SELECT settled_at_ms, goods FROM ledger_settlements "
-                                      "WHERE pending = 0 AND settled_at_ms >= %1 AND settled_at_ms < %2")
-                           .arg(from.toMSecsSinceEpoch())
-                           .arg(to.toMSecsSinceEpoch()));
-            Fen sum = 0;
-            while (query.next())
-                sum += query.value(0).toLongLong() % 2 + query.value(1).toLongLong();
-            benchmark::DoNotOptimize(sum);
-        });
+        floor += secondsOf([&] { readBillsBare(floorDb, from, to); });
     }
     QList<Settlement> settlements;
     Fen before = 0;

@@ -7,7 +7,7 @@
 
 #include "ledger/ledger.h"
 #include "ledger/shift_report.h"
-#include "tests/support/test_database.h"
+#include "tests/ledger/ledger_backends.h"
 
 #include <gtest/gtest.h>
 
@@ -20,35 +20,8 @@
 
 namespace {
 
-enum class Backend { Sqlite, PostgreSql };
-
-class LedgerSums : public testing::TestWithParam<Backend> {
+class LedgerSums : public LedgerOnBackend {
 protected:
-    void SetUp() override
-    {
-        if (GetParam() == Backend::PostgreSql) {
-            if (const QString missing = testServerMissing(); !missing.isEmpty())
-                GTEST_SKIP() << missing.toStdString();
-            m_scratch.emplace();
-            const Result opened = Ledger::openDatabase(m_scratch->uri(), m_ledger);
-            ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
-            return;
-        }
-        ASSERT_TRUE(m_dir.isValid());
-        const Result opened = Ledger::openFile(m_dir.filePath(QStringLiteral("ledger.sqlite")), m_ledger);
-        ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
-    }
-    void TearDown() override
-    {
-        m_ledger.reset();
-        if (QSqlDatabase::contains(QStringLiteral("raw"))) {
-            QSqlDatabase::database(QStringLiteral("raw"), false).close();
-            QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-        }
-    }
-
-    Ledger &ledger() { return *m_ledger; }
-
     PeriodTill till(QDate first, QDate last, int startHour)
     {
         PeriodTill summed;
@@ -60,17 +33,7 @@ protected:
     // A statement run past the ledger, as another program would.
     void raw(const QString &statement)
     {
-        QSqlDatabase db;
-        if (m_scratch) {
-            db = m_scratch->connection();
-        } else if (QSqlDatabase::contains(QStringLiteral("raw"))) {
-            db = QSqlDatabase::database(QStringLiteral("raw"));
-        } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-            db.setDatabaseName(m_dir.filePath(QStringLiteral("ledger.sqlite")));
-            ASSERT_TRUE(db.open());
-        }
-        QSqlQuery query(db);
+        QSqlQuery query = rawQuery();
         ASSERT_TRUE(query.exec(statement)) << statement.toStdString();
     }
 
@@ -96,9 +59,6 @@ protected:
         return settled;
     }
 
-    QTemporaryDir m_dir;
-    std::optional<ScratchDatabase> m_scratch;
-    std::unique_ptr<Ledger> m_ledger;
     int m_uses = 0;
 };
 
@@ -260,7 +220,4 @@ TEST_P(LedgerSums, SumsAreExactToTheFenOrNotGiven)
     EXPECT_FALSE(refused.ok());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, LedgerSums, testing::Values(Backend::Sqlite, Backend::PostgreSql),
-                         [](const testing::TestParamInfo<Backend> &info) {
-                             return info.param == Backend::Sqlite ? std::string("Sqlite") : std::string("PostgreSql");
-                         });
+INSTANTIATE_TEST_SUITE_P(Backends, LedgerSums, testing::Values(Backend::Sqlite, Backend::PostgreSql), backendName);

@@ -7,7 +7,7 @@
 #include "foundation/datetime.h"
 #include "ledger/ledger.h"
 #include "ledger/shift_report.h"
-#include "tests/support/test_database.h"
+#include "tests/ledger/ledger_backends.h"
 
 #include <gtest/gtest.h>
 
@@ -20,58 +20,14 @@
 
 namespace {
 
-enum class Backend { Sqlite, PostgreSql };
-
 const UseKey kUse{QStringLiteral("A01"), QStringLiteral("2025/07/04 14:03:09")};
 const UseKey kOtherUse{QStringLiteral("A02"), QStringLiteral("2025/07/04 15:00:00")};
 
-class LedgerTest : public testing::TestWithParam<Backend> {
+class LedgerTest : public LedgerOnBackend {
 protected:
-    void SetUp() override
-    {
-        if (GetParam() == Backend::PostgreSql) {
-            if (const QString missing = testServerMissing(); !missing.isEmpty())
-                GTEST_SKIP() << missing.toStdString();
-            m_scratch.emplace();
-            const Result opened = Ledger::openDatabase(m_scratch->uri(), m_ledger);
-            ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
-            return;
-        }
-        ASSERT_TRUE(m_dir.isValid());
-        const Result opened = Ledger::openFile(filePath(), m_ledger);
-        ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
-    }
-    void TearDown() override
-    {
-        m_ledger.reset();
-        if (QSqlDatabase::contains(QStringLiteral("raw"))) {
-            QSqlDatabase::database(QStringLiteral("raw"), false).close();
-            QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-        }
-    }
-
-    QString filePath() const { return m_dir.filePath(QStringLiteral("koravel-ledger.sqlite")); }
-    Ledger &ledger() { return *m_ledger; }
-
     // A statement run past the ledger, as another program would: whether
     // the database took it.
-    bool rawAccepts(const QString &statement)
-    {
-        QSqlDatabase db;
-        if (m_scratch) {
-            db = m_scratch->connection();
-        } else if (QSqlDatabase::contains(QStringLiteral("raw"))) {
-            db = QSqlDatabase::database(QStringLiteral("raw"));
-        } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-            db.setDatabaseName(filePath());
-            EXPECT_TRUE(db.open());
-        }
-        QSqlQuery query(db);
-        if (!m_scratch)
-            query.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-        return query.exec(statement);
-    }
+    bool rawAccepts(const QString &statement) { return rawQuery().exec(statement); }
 
     std::int64_t addGood(const QString &name, Fen price, std::optional<std::int64_t> stock = std::nullopt,
                          std::optional<std::int64_t> lowStock = std::nullopt)
@@ -108,10 +64,6 @@ protected:
         EXPECT_TRUE(done.ok()) << done.message().toStdString();
         return settled;
     }
-
-    QTemporaryDir m_dir;
-    std::optional<ScratchDatabase> m_scratch;
-    std::unique_ptr<Ledger> m_ledger;
 };
 
 // ---- Goods ------------------------------------------------------------------
@@ -528,9 +480,6 @@ TEST_P(LedgerTest, TheTablesRefuseWhatTheProgramNeverWrites)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, LedgerTest, testing::Values(Backend::Sqlite, Backend::PostgreSql),
-                         [](const testing::TestParamInfo<Backend> &info) {
-                             return info.param == Backend::Sqlite ? std::string("Sqlite") : std::string("PostgreSql");
-                         });
+INSTANTIATE_TEST_SUITE_P(Backends, LedgerTest, testing::Values(Backend::Sqlite, Backend::PostgreSql), backendName);
 
 }  // namespace
