@@ -349,13 +349,17 @@ DateTime currentDateTime()
     return systemNow().local;
 }
 
-QDateTime currentMoment()
+QDateTime momentOf(const ZonedDateTime &value)
 {
-    const ZonedDateTime now = currentZonedDateTime();
     // The offset says which moment the local date-time is, also in the hour
     // the clock shows twice.
-    const std::int64_t seconds = wallClockSeconds(now.local).value_or(0) - now.utcOffset;
+    const std::int64_t seconds = wallClockSeconds(value.local).value_or(0) - value.utcOffset;
     return QDateTime::fromMSecsSinceEpoch(seconds * 1000);
+}
+
+QDateTime currentMoment()
+{
+    return momentOf(currentZonedDateTime());
 }
 
 void setFixedCurrentDateTime(std::optional<DateTime> value)

@@ -79,8 +79,10 @@ bool isEarlier(const ZonedDateTime &a, const ZonedDateTime &b);
 ZonedDateTime currentZonedDateTime();
 // currentZonedDateTime().local.
 DateTime currentDateTime();
-// The moment currentZonedDateTime() names, in local time: for what keeps its
-// times as moments (the ledger) and must follow the clock tests set.
+// The moment a zoned date-time names, in local time: for what keeps its
+// times as moments (the ledger).
+QDateTime momentOf(const ZonedDateTime &value);
+// momentOf(currentZonedDateTime()), following the clock tests set.
 QDateTime currentMoment();
 // Makes currentDateTime() return the given value, at the offset the zone's
 // rules give it, until called again; nullopt returns to the real clock. Safe

@@ -12,12 +12,12 @@
 
 namespace {
 
-// The bill's end time; a text the bill never writes gives the moment now.
+// The bill's end time, read as the history reads it; a text the bill never
+// writes gives the moment now.
 QDateTime endTimeOf(const HistoryRecord &record)
 {
-    const QDateTime end = QDateTime::fromString(gbkToUnicode(record.fields[HistoryRecord::EndTime]),
-                                                QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-    return end.isValid() ? end : currentMoment();
+    const DateTime end = textToDateTime(record.fields[HistoryRecord::EndTime]);
+    return end == MinDateTime ? currentMoment() : momentOf(ZonedDateTime(end));
 }
 
 // Settles the use whose record the store holds now. When the pending row is

@@ -13,24 +13,22 @@ void describeBox(QMessageBox &box, QMessageBox::Icon icon, const QString &messag
     box.setText(message);
 }
 
-} // namespace
-
-bool confirmBox(const QString &message, const QString &caption, QWidget *owner)
+// A question with two answers of our own: true when the first was chosen.
+// Esc and the close box both press the second, so neither can be taken for
+// the first.
+bool askOperator(QMessageBox::Icon icon, const QString &message, const QString &caption, QWidget *owner,
+                 const QString &yes, const QString &no)
 {
     QMessageBox box(owner);
-    describeBox(box, QMessageBox::NoIcon, message, caption);
-    QPushButton *ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-    QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    box.setDefaultButton(ok);
-    // Esc and the close box both press the escape button, so neither can
-    // be taken for a confirmation.
-    box.setEscapeButton(cancel);
+    describeBox(box, icon, message, caption);
+    QPushButton *yesButton = box.addButton(yes, QMessageBox::AcceptRole);
+    QPushButton *noButton = box.addButton(no, QMessageBox::RejectRole);
+    box.setDefaultButton(yesButton);
+    box.setEscapeButton(noButton);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
-    return box.clickedButton() == ok;
+    return box.clickedButton() == yesButton;
 }
-
-namespace {
 
 // A box with the one button "确定" of our own: the standard one reads "OK"
 // wherever Qt's Chinese translations are missing.
@@ -46,6 +44,11 @@ void tellOperator(QMessageBox::Icon icon, const QString &message, const QString 
 
 } // namespace
 
+bool confirmBox(const QString &message, const QString &caption, QWidget *owner)
+{
+    return askOperator(QMessageBox::NoIcon, message, caption, owner, QStringLiteral("确定"), QStringLiteral("取消"));
+}
+
 void warningBox(const QString &message, const QString &caption, QWidget *owner)
 {
     tellOperator(QMessageBox::Warning, message, caption, owner);
@@ -58,13 +61,5 @@ void informationBox(const QString &message, const QString &caption, QWidget *own
 
 bool retryBox(const QString &message, const QString &caption, QWidget *owner)
 {
-    QMessageBox box(owner);
-    describeBox(box, QMessageBox::Warning, message, caption);
-    QPushButton *retry = box.addButton(QStringLiteral("重试"), QMessageBox::AcceptRole);
-    QPushButton *quit = box.addButton(QStringLiteral("退出"), QMessageBox::RejectRole);
-    box.setDefaultButton(retry);
-    box.setEscapeButton(quit);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
-    return box.clickedButton() == retry;
+    return askOperator(QMessageBox::Warning, message, caption, owner, QStringLiteral("重试"), QStringLiteral("退出"));
 }

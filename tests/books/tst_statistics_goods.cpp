@@ -150,7 +150,7 @@ private slots:
 
 private:
     std::unique_ptr<QWidget> open(LedgerAccess *ledgers);
-    void fillLedger(Ledger &ledger, QDate &saleDay);
+    void fillLedger(LedgerAccess &ledgers, QDate &saleDay);
 
     std::unique_ptr<TestStorage> m_storage;
 };
@@ -192,9 +192,14 @@ std::unique_ptr<QWidget> TestStatisticsGoods::open(LedgerAccess *ledgers)
 
 // A01's checkout of 4 July (19:25:40) with two colas and crisps, A02's of
 // 1 August (03:00:00) with a water, and five waters sold over the counter
-// on 15 January 2026 (the program's clock then), `saleDay`.
-void TestStatisticsGoods::fillLedger(Ledger &ledger, QDate &saleDay)
+// on 15 January 2026 (the program's clock then), `saleDay`; the ledger made
+// first.
+void TestStatisticsGoods::fillLedger(LedgerAccess &ledgers, QDate &saleDay)
 {
+    Result failure = Result::success();
+    Ledger *opened = ledgers.opened(failure);
+    QVERIFY2(opened, qPrintable(failure.message()));
+    Ledger &ledger = *opened;
     std::int64_t cola = 0;
     std::int64_t crisps = 0;
     std::int64_t water = 0;
@@ -250,11 +255,8 @@ void TestStatisticsGoods::withoutALedgerTheWindowIsTheTimeFeesAloneAndMakesNoLed
 void TestStatisticsGoods::goodsAreSplitFromTheTimeFeesInTheFiguresTablesChartAndFile()
 {
     LedgerAccess ledgers(ledgerFilePath(m_storage->settingsPath()));
-    Result failure = Result::success();
-    Ledger *ledger = ledgers.opened(failure);
-    QVERIFY2(ledger, qPrintable(failure.message()));
     QDate saleDay;
-    fillLedger(*ledger, saleDay);
+    fillLedger(ledgers, saleDay);
     if (QTest::currentTestFailed())
         return;
 
@@ -344,7 +346,6 @@ void TestStatisticsGoods::goodsAreSplitFromTheTimeFeesInTheFiguresTablesChartAnd
     QVERIFY(!window->findChild<QLabel *>(QStringLiteral("emptyNote"))->isVisible());
 }
 
-QTEST_MAIN(TestStatisticsGoods)
 // The goods are read on the window's reading thread, through a ledger
 // connection of that thread's own while the GUI thread keeps its ledger
 // open; a slow read of the year, overtaken by a choice of June, shows
@@ -352,11 +353,8 @@ QTEST_MAIN(TestStatisticsGoods)
 void TestStatisticsGoods::goodsAreReadBesideTheWindowAndTheLatestChoiceWins()
 {
     LedgerAccess ledgers(ledgerFilePath(m_storage->settingsPath()));
-    Result failure = Result::success();
-    Ledger *ledger = ledgers.opened(failure);
-    QVERIFY2(ledger, qPrintable(failure.message()));
     QDate saleDay;
-    fillLedger(*ledger, saleDay);
+    fillLedger(ledgers, saleDay);
     if (QTest::currentTestFailed())
         return;
 
@@ -406,4 +404,5 @@ void TestStatisticsGoods::goodsAreReadBesideTheWindowAndTheLatestChoiceWins()
         QVERIFY(reader != window.thread());
 }
 
+QTEST_MAIN(TestStatisticsGoods)
 #include "tst_statistics_goods.moc"
